@@ -15,7 +15,9 @@ namespace dest_dots {
 using namespace dest_scene;
 
 constexpr int kSprDot = 2406, kSndClick = 306, kFontMeasure = 8, kShaderOutline = 48;
-constexpr int kFontLabel = 25, kFontLabelHovered = 10;  // "fnt_debug", "fnt_interact_text"
+// The text library takes its starting font by name, never by index.
+const char* const kFontLabel = "fnt_debug";
+const char* const kFontLabelHovered = "fnt_interact_text";
 
 struct Verb {
   const char* key;
@@ -42,10 +44,8 @@ const Verb kByType[] = {
     {"dialogue", "Talk", "[spr_sss_talk]"},
 };
 const Verb kByKey[] = {
-    {"player_home", nullptr, "[spr_sss_home]"},
-    {"festival_friends", "Talk", "[spr_sss_goal]"},
-    {"inherited_land_sign", "Look", "[spr_sss_home]"},
-    {"mountain_flag", "Look", "[spr_sss_goal]"},
+    {"player_home", nullptr, "[spr_sss_home]"},        {"festival_friends", "Talk", "[spr_sss_goal]"},
+    {"inherited_land_sign", "Look", "[spr_sss_home]"}, {"mountain_flag", "Look", "[spr_sss_goal]"},
     {"hospital", "Enter", "[spr_sss_hospital]"},
 };
 
@@ -197,7 +197,8 @@ QXL_EVENT(obj_dest_dot, Step, 0) {
   const CValue rc = RC(f);
   if (Exists(f, "obj_road_controller")) {
     const double x = R(stats_kit::Mine(f, "x")), y = R(stats_kit::Mine(f, "y"));
-    f.Self(dsv_draw_x) = CValue(std::nearbyint(R(f.Of(rc, dsv_cam_x).Get()) + (240 - R(f.Of(rc, dsv_dest_pos).Get())) + x));
+    f.Self(dsv_draw_x) =
+        CValue(std::nearbyint(R(f.Of(rc, dsv_cam_x).Get()) + (240 - R(f.Of(rc, dsv_dest_pos).Get())) + x));
     f.Self(dsv_draw_y) = CValue(std::nearbyint(R(f.Of(rc, dsv_cam_y).Get()) + y));
   }
   if (IsText(f.Self(dsv_mode).Get(), "spawn")) {
@@ -250,7 +251,7 @@ QXL_EVENT(obj_dest_dot, Draw, 73) {
   Line(f, s.x3, s.y3, s.x4, s.y4);
   if (IsText(f.Self(dsv_mode).Get(), "idle")) {
     const bool hovered = Flag(f.Self(dsv_hovered).Get());
-    const int font = hovered ? kFontLabelHovered : kFontLabel;
+    const char* const font = hovered ? kFontLabelHovered : kFontLabel;
     const double offset = hovered ? 2 : -3;
     std::string label = "[fa_left][fa_bottom]" + Game_TextOf(f.Self(dsv_icon_string).Get()) + " [c_white_text]" +
                         Game_TextOf(f.Self(dsv_text).Get());
@@ -271,8 +272,8 @@ QXL_EVENT(obj_dest_dot, Draw, 73) {
   f.Call(dsf_shader_reset);
   f.Call(dsf_surface_reset_target);
   Call(f, dsc_scr_draw_gui_begin);
-  f.Call(dsf_draw_surface, {f.Self(dsv_surf2).Get(), CValue(R(f.Self(dsv_draw_x).Get()) - w),
-                            CValue(R(f.Self(dsv_draw_y).Get()) - h)});
+  f.Call(dsf_draw_surface,
+         {f.Self(dsv_surf2).Get(), CValue(R(f.Self(dsv_draw_x).Get()) - w), CValue(R(f.Self(dsv_draw_y).Get()) - h)});
   Call(f, dsc_scr_draw_gui_end);
 }
 

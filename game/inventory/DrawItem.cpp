@@ -46,7 +46,8 @@ QXL_SCRIPT(scr_draw_item) {
   // A table row naming no sprite prints the engine's line and draws nothing,
   // instead of stopping the frame.
   if (!f.Call(isf_sprite_exists, {sprite}).Bool()) {
-    f.Call(fn_show_debug_message, {CValue(("Unable to render sprite " + Game_TextOf(f.Call(fn_string, {sprite}))).c_str())});
+    f.Call(fn_show_debug_message,
+           {CValue(("Unable to render sprite " + Game_TextOf(f.Call(fn_string, {sprite}))).c_str())});
     return;
   }
   const int32_t w = f.Call(qxl_Script_scr_item_get_w, {item}).Int();
@@ -54,13 +55,15 @@ QXL_SCRIPT(scr_draw_item) {
   const double charges = f.Of(list, var_item_charges)[id].Real();
   bool rotated = false, dimmed = false;
   double frame = 0;
-  const bool letter = sprite == f.Self(var_ia_envelope_sprite).Get();
+  // The envelope belongs to the inventory: the glovebox is also drawn by the
+  // dashboard, which has none, so only the other contexts ask for it.
+  const auto letter = [&] { return sprite == f.Self(var_ia_envelope_sprite).Get(); };
   if (context == "trunk") {
     rotated = f.Of(inv, var_item_rotated)[index].Bool();
     frame = ChargeFrame(f, sprite, charges, f.Of(inv, var_item_charges)[index].Real());
     x += Shake(f, f.Of(inv, var_item_shake_x)[index].Real());
     y += Shake(f, f.Of(inv, var_item_shake_y)[index].Real());
-    if (letter) frame = f.Self(var_ia_envelope_ii).Real();
+    if (letter()) frame = f.Self(var_ia_envelope_ii).Real();
     DrawTurned(f, sprite, frame, x, y, w, rotated);
   } else if (context == "glovebox") {
     frame = ChargeFrame(f, sprite, charges, f.Of(inv, var_gb_item_charges)[index].Real());
@@ -68,8 +71,8 @@ QXL_SCRIPT(scr_draw_item) {
     if (!grid_kit::IsText(f.Of(list, var_item_type)[id].Get(), "consumable") && !f.Of(inv, var_active).Bool() &&
         !Game_InstanceExists(f, "obj_road_event")) {
       dimmed = true;
-      f.Call(fn_draw_sprite_ext, {sprite, CValue(frame), CValue(x), CValue(y), CValue(1), CValue(1), CValue(0),
-                                  CValue(0), CValue(0.6)});
+      f.Call(fn_draw_sprite_ext,
+             {sprite, CValue(frame), CValue(x), CValue(y), CValue(1), CValue(1), CValue(0), CValue(0), CValue(0.6)});
     }
   } else {
     if (context == "shop") {
@@ -77,15 +80,15 @@ QXL_SCRIPT(scr_draw_item) {
       y += Shake(f, Var(owner, var_item_shake_y)[index].Real());
       rotated = Var(owner, var_item_rotated)[index].Bool();
     }
-    if (letter) {
+    if (letter()) {
       frame = f.Self(var_ia_envelope_ii).Real();
       if (Var(owner, var_item_in_trunk)[index].Bool()) {
         f.Call(fn_draw_sprite, {CValue(kLetterReminderSprite), CValue(0), CValue(x + 16), CValue(y + 18)});
         f.Call(fn_draw_set_halign, {CValue(1)});
         f.Call(fn_draw_set_valign, {CValue(0)});
         f.Call(fn_draw_set_font, {CValue(kLabelFont)});
-        f.Call(qxl_Script_scr_draw_text_outline, {CValue(x + 8), CValue(y + 29), CValue("Don't forget your letter!"),
-                                                  CValue(10280703), CValue(2042931)});
+        f.Call(qxl_Script_scr_draw_text_outline,
+               {CValue(x + 8), CValue(y + 29), CValue("Don't forget your letter!"), CValue(10280703), CValue(2042931)});
       }
     }
     DrawTurned(f, sprite, frame, x, y, w, rotated);

@@ -74,12 +74,12 @@ constexpr Verb kKeyboardAndMouse[] = {
     Two("right", Key(kRight), Letter("D")),
     Two("car_left", Key(kLeft), Letter("A")),
     Two("car_right", Key(kRight), Letter("D")),
-    One("accept", Key(32)),  // Space, like "honk": each keeps its own struct
-    One("cancel", Key(8)),   // Backspace
-    One("interact", Key(13)),
-    One("brake", Key(16)),  // Shift
+    One("accept", Key(32)),   // Space, like "honk": each keeps its own struct
+    One("cancel", Key(8)),    // Backspace
+    One("action", Key(13)),   // Enter
+    One("special", Key(16)),  // Shift
     One("honk", Key(32)),
-    One("road_map", Letter("M")),
+    One("car_menu", Letter("C")),
     One("shoot", Mouse(1)),  // the left button
     One("pause", Key(27)),
 };
@@ -91,40 +91,40 @@ constexpr Verb kGamepad[] = {
     Two("right", Axis(kAxisLh, false), Button(kPadR)),
     Three("car_left", Axis(kAxisLh, true), Axis(kShoulderLb, false), Button(kPadL)),
     Three("car_right", Axis(kAxisLh, false), Axis(kShoulderRb, false), Button(kPadR)),
-    One("menu_up", Button(kPadU)),
-    One("menu_down", Button(kPadD)),
-    One("menu_left", Button(kPadL)),
-    One("menu_right", Button(kPadR)),
-    One("talk", Button(kFace1)),
-    One("skip", Button(kFace2)),
+    One("dpad_up", Button(kPadU)),
+    One("dpad_down", Button(kPadD)),
+    One("dpad_left", Button(kPadL)),
+    One("dpad_right", Button(kPadR)),
+    One("only_A", Button(kFace1)),
+    One("only_B", Button(kFace2)),
     One("accept", Button(kFace1)),
     One("cancel", Button(kFace2)),
-    One("interact", Button(kFace3)),
-    One("brake", Button(kFace4)),
-    One("road_map", Button(kFace4)),
+    One("action", Button(kFace3)),
+    One("special", Button(kFace4)),
+    One("car_menu", Button(kFace4)),
     One("honk", Button(kStickL)),
-    One("look_back", Button(kStickR)),
-    One("tab_next", Button(kShoulderR)),
-    One("tab_previous", Button(kShoulderL)),
-    One("throttle", Button(kShoulderRb)),
-    One("reverse", Button(kShoulderLb)),
-    One("glance_up", Axis(kAxisRv, true)),
-    One("glance_down", Axis(kAxisRv, false)),
-    One("glance_left", Axis(kAxisRh, true)),
-    One("glance_right", Axis(kAxisRh, false)),
-    One("walk_up", Axis(kAxisLv, true)),
-    One("walk_down", Axis(kAxisLv, false)),
-    One("walk_left", Axis(kAxisLh, true)),
-    One("walk_right", Axis(kAxisLh, false)),
+    One("right_stick_press", Button(kStickR)),
+    One("rb", Button(kShoulderR)),
+    One("lb", Button(kShoulderL)),
+    One("lt", Button(kShoulderLb)),  // on a trigger the button gives its positive axis
+    One("rt", Button(kShoulderRb)),
+    One("right_up", Axis(kAxisRv, true)),
+    One("right_down", Axis(kAxisRv, false)),
+    One("right_left", Axis(kAxisRh, true)),
+    One("right_right", Axis(kAxisRh, false)),
+    One("left_up", Axis(kAxisLv, true)),
+    One("left_down", Axis(kAxisLv, false)),
+    One("left_left", Axis(kAxisLh, true)),
+    One("left_right", Axis(kAxisLh, false)),
     Two("shoot", Button(kShoulderLb), Button(kShoulderRb)),
     One("pause", Button(kStart)),
-    One("journal", Button(kSelect)),
+    One("select", Button(kSelect)),
 };
 
 constexpr Verb kTouch[] = {
-    One("up", Touch()),       One("down", Touch()),   One("left", Touch()),
-    One("right", Touch()),    One("accept", Touch()), One("cancel", Touch()),
-    One("interact", Touch()), One("brake", Touch()),  One("pause", Touch()),
+    One("up", Touch()),     One("down", Touch()),    One("left", Touch()),
+    One("right", Touch()),  One("accept", Touch()),  One("cancel", Touch()),
+    One("action", Touch()), One("special", Touch()), One("pause", Touch()),
 };
 
 struct Profile {

@@ -15,14 +15,13 @@
 
 namespace screen_draw_item_test {
 
-using screen_world::Id;
 using screen_world::Has;
+using screen_world::Id;
 using screen_world::Inv;
 using screen_world::Make;
 using screen_world::Put;
 using screen_world::Record;
 using screen_world::Starting;
-
 
 // draw_item(x, y, item, context, index, owner) with the inventory as self.
 std::vector<std::string> Draw(const CScriptFrame& f, double x, double y, const CValue& item, const char* context,
@@ -57,9 +56,12 @@ TEST(DrawItem, FramesTurningAndTheQuestMark) {
     unturned = Draw(f, 100, 50, Id(f, "tow_bar"), "trunk", bar, inv);
   };
   ASSERT_EQ(ScreenWorld_Run(w), "");
-  EXPECT_EQ(Starting(used, "draw_sprite_ext"), std::vector<std::string>{"draw_sprite_ext spr_item_two 1 10 20 1 1 0 16777215 1"});
-  EXPECT_EQ(Starting(full, "draw_sprite_ext"), std::vector<std::string>{"draw_sprite_ext spr_item_two 0 10 20 1 1 0 16777215 1"});
-  EXPECT_EQ(Starting(shop, "draw_sprite_ext"), std::vector<std::string>{"draw_sprite_ext spr_item_two 0 300 40 1 1 0 16777215 1"});
+  EXPECT_EQ(Starting(used, "draw_sprite_ext"),
+            std::vector<std::string>{"draw_sprite_ext spr_item_two 1 10 20 1 1 0 16777215 1"});
+  EXPECT_EQ(Starting(full, "draw_sprite_ext"),
+            std::vector<std::string>{"draw_sprite_ext spr_item_two 0 10 20 1 1 0 16777215 1"});
+  EXPECT_EQ(Starting(shop, "draw_sprite_ext"),
+            std::vector<std::string>{"draw_sprite_ext spr_item_two 0 300 40 1 1 0 16777215 1"});
   EXPECT_TRUE(Starting(shop, "draw_text").empty()) << "a shop item shows no quest mark";
   // Turned 3 x 1 at (100, 50): origin 48 px down, angle 90; "Q" right-aligned at 100 + 16.
   EXPECT_TRUE(Has(turned, "draw_sprite_ext spr_item_bar 0 100 98 1 1 90 16777215 1"));
@@ -104,6 +106,24 @@ TEST(DrawItem, GloveboxItemsDimWhileNothingCanUseThem) {
                 "scr_draw_threat_pattern(48, 212, DR, undefined, undefined)");
     }
   }
+}
+
+// The dashboard draws the glovebox too, and holds no envelope sprite: in the
+// glovebox the caller is never asked for one (asking stopped the frame).
+TEST(DrawItem, AGloveboxItemDrawnByAnotherObjectNeedsNoEnvelope) {
+  ScreenWorld w;
+  std::vector<std::string> draws;
+  w.run = [&](const CScriptFrame& f) {
+    const CValue other = Make(f, "obj_road_event");
+    f.Call(qxl_Script_scr_gb_add_item, {Id(f, "chocolate")});
+    draws = Record(f, [&] {
+      grid_world::CallAs(f, other, &qxl_Script_scr_draw_item,
+                         {CValue(40), CValue(200), Id(f, "chocolate"), CValue("glovebox"), CValue(0),
+                          Game_ObjectIndex(f, "obj_inventory")});
+    });
+  };
+  ASSERT_EQ(ScreenWorld_Run(w), "");
+  EXPECT_EQ(Starting(draws, "draw_sprite ").size(), 1u);
 }
 
 TEST(DrawItem, TheLetterRemindsThePlayerInAShop) {

@@ -80,9 +80,9 @@ TEST_F(SafeSetTest, ABindingIsValidOnlyForASourceThatCanProduceIt) {
 
 TEST_F(SafeSetTest, VerbsAreFoundByLabelInVerbOrder) {
   Store("honk", 2, Key(CValue("Q")));
-  Store("brake", 0, Key(CValue("Q")));
+  Store("special", 0, Key(CValue("Q")));
   const CValue found = Call(qxl_Script_input_binding_get_verbs, {Key(CValue("Q"))});
-  EXPECT_EQ(Slots(found), InVerbOrder({{"honk", 2}, {"brake", 0}}));
+  EXPECT_EQ(Slots(found), InVerbOrder({{"honk", 2}, {"special", 0}}));
   EXPECT_NE(found.v.arr, Call(qxl_Script_input_binding_get_verbs, {Key(CValue("Q"))}).v.arr);
   EXPECT_EQ(Slots(Call(qxl_Script_input_binding_get_verbs, {Key(CValue("Q")), CValue(0), CValue("gamepad")})), "");
   // Every other slot of the fresh profile holds an empty binding.
@@ -102,18 +102,18 @@ TEST_F(SafeSetTest, VerbsAreFoundByLabelInVerbOrder) {
 
 TEST_F(SafeSetTest, CollisionsAreSearchedInTheVerbsOwnGroupAndInVerbsWithoutOne) {
   Store("honk", 1, Key(CValue(32)));
-  EXPECT_TRUE(Says(Slots(Collisions("brake", Key(CValue(32)))), "honk 1"));
-  EXPECT_EQ(size_t(Collisions("brake", Run(qxl_Script_input_binding_empty)).Length()), VerbCount() * 3 - 1);
+  EXPECT_TRUE(Says(Slots(Collisions("special", Key(CValue(32)))), "honk 1"));
+  EXPECT_EQ(size_t(Collisions("special", Run(qxl_Script_input_binding_empty)).Length()), VerbCount() * 3 - 1);
 
   // honk and brake in G1, shoot in G2, interact in none.
   const CValue groups = InputMember(state_, "__verb_to_group_dict");
   Put(groups, "honk", CValue("G1"));
-  Put(groups, "brake", CValue("G1"));
+  Put(groups, "special", CValue("G1"));
   Put(groups, "shoot", CValue("G2"));
-  for (const char* verb : {"honk", "brake", "shoot", "interact"}) Store(verb, 0, Key(CValue("K")));
-  EXPECT_EQ(Slots(Collisions("honk", Key(CValue("K")))), InVerbOrder({{"honk", 0}, {"brake", 0}, {"interact", 0}}));
-  EXPECT_EQ(Slots(Collisions("interact", Key(CValue("K")))),
-            InVerbOrder({{"honk", 0}, {"brake", 0}, {"shoot", 0}, {"interact", 0}}));
+  for (const char* verb : {"honk", "special", "shoot", "action"}) Store(verb, 0, Key(CValue("K")));
+  EXPECT_EQ(Slots(Collisions("honk", Key(CValue("K")))), InVerbOrder({{"honk", 0}, {"special", 0}, {"action", 0}}));
+  EXPECT_EQ(Slots(Collisions("action", Key(CValue("K")))),
+            InVerbOrder({{"honk", 0}, {"special", 0}, {"shoot", 0}, {"action", 0}}));
 
   const std::string traced = Traced([] {
     EXPECT_EQ(Call(qxl_Script_input_binding_test_collisions, {CValue("honk"), Key(CValue("K")), CValue(1)}).Length(),
@@ -148,20 +148,20 @@ TEST_F(SafeSetTest, SafeSetMovesTheTargetsOldBindingToTheCollidingSlot) {
   const CValue b = Key(CValue("B"));
   const CValue c = Key(CValue("C"));
   Store("honk", 0, b);
-  Store("brake", 0, c);
+  Store("special", 0, c);
   const CValue newB = Key(CValue("B"));
   std::string traced = Traced([&] {
-    EXPECT_TRUE(Call(qxl_Script_input_binding_set_safe, {CValue("brake"), newB}).Bool());
+    EXPECT_TRUE(Call(qxl_Script_input_binding_set_safe, {CValue("special"), newB}).Bool());
   });
   EXPECT_TRUE(Says(traced, "Input: Collision found in profile=test, verb=honk, alternate=0\n")) << traced;
   EXPECT_FALSE(Says(traced, "More than one"));
   EXPECT_TRUE(Same(At("honk", 0), c));
-  EXPECT_TRUE(Same(At("brake", 0), newB));
+  EXPECT_TRUE(Same(At("special", 0), newB));
 
   // Two collisions: the first in verb order is resolved, with a warning.
   Store("honk", 0, b);
   Store("shoot", 1, Key(CValue("B")));
-  traced = Traced([&] { Call(qxl_Script_input_binding_set_safe, {CValue("interact"), Key(CValue("B"))}); });
+  traced = Traced([&] { Call(qxl_Script_input_binding_set_safe, {CValue("action"), Key(CValue("B"))}); });
   EXPECT_TRUE(Says(traced, "Warning! More than one binding collision found, resolution may not be desirable"));
 
   // No collision: stored as given.
@@ -194,18 +194,18 @@ TEST_F(SafeSetTest, SwapExchangesTheStoredStructsAndChecksBeforeWriting) {
   const CValue a = Key(CValue("A"));
   const CValue b = PadButton(32770);
   Store("honk", 0, a);
-  Store("brake", 1, b);
+  Store("special", 1, b);
   Call(qxl_Script_input_binding_swap, {CValue("honk"), CValue(0), CValue("honk"), CValue(0)});
   EXPECT_TRUE(Same(At("honk", 0), a));
-  Call(qxl_Script_input_binding_swap, {CValue("honk"), CValue(0), CValue("brake"), CValue(1)});
+  Call(qxl_Script_input_binding_swap, {CValue("honk"), CValue(0), CValue("special"), CValue(1)});
   EXPECT_TRUE(Same(At("honk", 0), b));
-  EXPECT_TRUE(Same(At("brake", 1), a));
+  EXPECT_TRUE(Same(At("special", 1), a));
 
-  EXPECT_EQ(ErrorOf(qxl_Script_input_binding_swap, {CValue("honk"), CValue(0), CValue("brake"), CValue(3)}),
+  EXPECT_EQ(ErrorOf(qxl_Script_input_binding_swap, {CValue("honk"), CValue(0), CValue("special"), CValue(3)}),
             Error("\"alternate\" argument too large (3 must be less than 3)\nIncrease INPUT_MAX_ALTERNATE_BINDINGS for "
                   "more alternate binding slots"));
   EXPECT_TRUE(Same(At("honk", 0), b));
-  EXPECT_TRUE(Same(At("brake", 1), a));
+  EXPECT_TRUE(Same(At("special", 1), a));
 }
 
 }  // namespace binding_safe_set_test

@@ -15,6 +15,9 @@ constexpr int32_t kAxisLh = 32785;
 constexpr int32_t kShoulderLb = 32775;
 constexpr int32_t kShoulderRb = 32776;
 constexpr int32_t kPadL = 32783;
+constexpr int32_t kFace1 = 32769, kFace2 = 32770, kFace3 = 32771, kFace4 = 32772;
+constexpr int32_t kShoulderL = 32773, kShoulderR = 32774, kSelect = 32777, kStickR = 32780;
+constexpr int32_t kAxisRv = 32788;
 
 class DefaultProfilesTest : public InputDefaultsTest {
  protected:
@@ -148,9 +151,59 @@ TEST_F(DefaultProfilesTest, TheGamesConfigurationBuildsEveryPlayersProfiles) {
   // The configured bindings sit in their slots; the rest are empty.
   EXPECT_EQ(Label(Slot(0, "keyboard_and_mouse", "shoot", 0)), "mouse button left");
   EXPECT_EQ(Label(Slot(0, "keyboard_and_mouse", "shoot", 1)), "empty binding");
-  EXPECT_EQ(Label(Slot(0, "keyboard_and_mouse", "look_back", 0)), "empty binding");
+  EXPECT_EQ(Label(Slot(0, "keyboard_and_mouse", "right_stick_press", 0)), "empty binding");
   EXPECT_EQ(InputMember(Slot(3, "gamepad", "car_left", 2), "__value").Real(), kPadL);
   EXPECT_EQ(Type(Slot(2, "touch", "pause", 0)), "virtual button");
+}
+
+// The verbs the game's scripts ask for by name, each with its one default
+// binding: a verb missing here stops a script with "Verb not recognised".
+TEST_F(DefaultProfilesTest, TheGamesNamedVerbsHaveTheirBindings) {
+  StartGame();
+  const CValue configuration = Configuration();
+  struct Case {
+    const char* profile;
+    const char* verb;
+    const char* type;
+    int32_t value;
+    bool negative;
+  };
+  const Case cases[] = {
+      {"keyboard_and_mouse", "action", "key", 13, false},
+      {"keyboard_and_mouse", "special", "key", 16, false},
+      {"keyboard_and_mouse", "car_menu", "key", 'C', false},
+      {"gamepad", "action", "gamepad button", kFace3, false},
+      {"gamepad", "special", "gamepad button", kFace4, false},
+      {"gamepad", "car_menu", "gamepad button", kFace4, false},
+      {"gamepad", "only_A", "gamepad button", kFace1, false},
+      {"gamepad", "only_B", "gamepad button", kFace2, false},
+      {"gamepad", "lb", "gamepad button", kShoulderL, false},
+      {"gamepad", "rb", "gamepad button", kShoulderR, false},
+      {"gamepad", "lt", "gamepad axis", kShoulderLb, false},
+      {"gamepad", "rt", "gamepad axis", kShoulderRb, false},
+      {"gamepad", "dpad_left", "gamepad button", kPadL, false},
+      {"gamepad", "left_left", "gamepad axis", kAxisLh, true},
+      {"gamepad", "right_up", "gamepad axis", kAxisRv, true},
+      {"gamepad", "right_stick_press", "gamepad button", kStickR, false},
+      {"gamepad", "select", "gamepad button", kSelect, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.profile) + " " + c.verb);
+    const CValue binding = InputMember(InputMember(configuration, c.profile), c.verb);
+    ASSERT_NE(binding.Kind(), uint32_t(VALUE_ARRAY));
+    EXPECT_EQ(Type(binding), c.type);
+    EXPECT_EQ(Value(binding).Real(), c.value);
+    if (std::string(c.type) == "gamepad axis") {
+      EXPECT_EQ(Negative(binding), c.negative);
+    }
+  }
+  // No verb of another name stands in for them.
+  for (const char* profile : {"keyboard_and_mouse", "gamepad", "touch"}) {
+    for (const std::string& verb : MemberNames(InputMember(configuration, profile))) {
+      for (const char* stray : {"interact", "brake", "road_map", "talk", "skip", "journal"})
+        EXPECT_NE(verb, stray) << profile;
+    }
+  }
 }
 
 // Configurations that stop start-up, and those whose odd entries pass.
