@@ -72,9 +72,8 @@ TEST(SaveLoadScenario, ANewRunsSaveIsTheGoldenText) {
   EXPECT_EQ(CheckGolden("save_first_run", text), "");
 }
 
-// The second game needs the ambience table, which its load reads when the
-// loading screen ends; the test waits for that table (it is built apart).
-TEST(SaveLoadScenario, DISABLED_AContinuedRunSavesTheSameTextAgain) {
+// The second game continues from the first one's save and saves again.
+TEST(SaveLoadScenario, AContinuedRunSavesTheSameTextAgain) {
   const ScenarioResult a = FirstRun();
   ASSERT_TRUE(a.ok) << a.error;
   std::string first = SaveText(a);
