@@ -1,0 +1,63 @@
+// The 3D scenes' test world: a scenario of epilogue.toml whose persistent
+// probe binds a logging stand-in for every script of another part the mesh,
+// bench and epilogue scripts call (sounds, input, interface blocks, outlined
+// text), runs the test's hooks, and with `epilogue` set goes on to room 9.
+// Input comes from `input`: the verbs (and "click") pressed at a step. While
+// `record` is set the drawing and render-state built-ins log their calls
+// (and still run). Runs are headless and repeatable.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/script/authoring/ScriptAuthoring.h"
+
+struct EpilogueWorld {
+  // In the probe's Create (room 0), after the stand-ins are bound.
+  std::function<void(const CScriptFrame&)> create;
+  // Begin Step and End Step of step n (1 = the first in room 9, or in room 0
+  // without `epilogue`).
+  std::function<void(const CScriptFrame&, int n)> before, after;
+  bool epilogue = false;
+  int frames = 1;  // steps (in the room counted) before the run ends
+  std::map<int, std::set<std::string>> input;
+  double mx = -1, my = -1;  // MX, MY unless a hook sets them
+  bool record = false;
+  std::vector<std::string> calls;  // "name(arg, ...)" of every stand-in call, "@n" marks step n
+  std::vector<std::string> draws;  // drawing calls while recording
+  std::set<double> lost;           // surfaces surface_exists answers lost for
+  std::string console;
+};
+
+extern EpilogueWorld* g_epilogueWorld;
+
+// Runs the world; empty when it ran to its end.
+std::string EpilogueWorld_Run(EpilogueWorld& world);
+
+namespace epilogue_world {
+
+// A value as the tests write it: numbers in shortest form, texts bare, arrays in brackets.
+std::string Text(const CValue& v);
+// The stand-in calls (or drawing lines) that start with `prefix`.
+std::vector<std::string> Only(const std::vector<std::string>& lines, const std::string& prefix);
+// A variable of the first instance of an object, or of an instance value.
+CValue Get(const CScriptFrame& f, const char* object, const char* var);
+CValue GetOf(const CScriptFrame& f, const CValue& target, const char* var);
+void SetOf(const CScriptFrame& f, const CValue& target, const char* var, const CValue& v);
+CValue Object(const CScriptFrame& f, const char* name);
+// A built-in by name.
+CValue Builtin(const CScriptFrame& f, const char* name, CArgs args = {});
+// The vertices of an unfrozen vertex buffer: x, y, z, colour word, u, v each.
+struct Vertex {
+  float x, y, z;
+  uint32_t colour;
+  float u, v;
+};
+std::vector<Vertex> Vertices(const CValue& buffer);
+// A vertex buffer begun in the scene format (the format is made once per run).
+CValue BeginBuffer(const CScriptFrame& f);
+
+}  // namespace epilogue_world
