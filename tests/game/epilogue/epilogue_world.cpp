@@ -15,6 +15,9 @@
 
 EpilogueWorld* g_epilogueWorld = nullptr;
 
+QXL_DECLARE_SCRIPT(scr_make_3d_cube);
+QXL_DECLARE_SCRIPT(scr_make_3d_cube_ext);
+
 namespace epilogue_world {
 
 CVariableBinding ew_steps{"eg_probe_steps"}, ew_format{"eg_test_format"};
@@ -61,6 +64,16 @@ EG_STAND_IN(scr_draw_gui_begin, CValue())
 EG_STAND_IN(scr_draw_gui_end, CValue())
 EG_STAND_IN(scr_draw_text_outline, CValue())
 #undef EG_STAND_IN
+// The wall and box builders, logged and then run for real.
+CVariableBinding ews_cube{"scr_make_3d_cube"}, ews_cube_ext{"scr_make_3d_cube_ext"};
+QXL_SCRIPT(eg_log_cube) {
+  Log(CallLine(f, "scr_make_3d_cube"));
+  f.Call(qxl_Script_scr_make_3d_cube, {f.Arg(0), f.Arg(1), f.Arg(2), f.Arg(3), f.Arg(4)});
+}
+QXL_SCRIPT(eg_log_cube_ext) {
+  Log(CallLine(f, "scr_make_3d_cube_ext"));
+  f.Call(qxl_Script_scr_make_3d_cube_ext, {f.Arg(0), f.Arg(1), f.Arg(2), f.Arg(3), f.Arg(4), f.Arg(5), f.Arg(6)});
+}
 // Input stand-ins log nothing (asked every step); they answer from `input`.
 CVariableBinding ews_pressed{"input_check_pressed"}, ews_repeat{"input_check_repeat"};
 CVariableBinding ews_click{"scr_input_lclick_pressed"};
@@ -79,6 +92,8 @@ void Bind() {
   Global(ews_pressed) = CValue::Method(&qxl_Script_eg_input_pressed, nullptr);
   Global(ews_repeat) = CValue::Method(&qxl_Script_eg_input_repeat, nullptr);
   Global(ews_click) = CValue::Method(&qxl_Script_eg_input_click, nullptr);
+  Global(ews_cube) = CValue::Method(&qxl_Script_eg_log_cube, nullptr);
+  Global(ews_cube_ext) = CValue::Method(&qxl_Script_eg_log_cube_ext, nullptr);
 }
 
 // ---- recorders ------------------------------------------------------------------------------
@@ -146,7 +161,7 @@ void Restore() {
 #undef EG_RECORDERS
 
 bool Counting(const CScriptFrame& f) {
-  return !g_epilogueWorld->epilogue || Game_BuiltinVariable(f, "room").Real() == 9;
+  return !g_epilogueWorld->epilogue || Game_BuiltinVariable(f, "room").Real() != 0;
 }
 
 }  // namespace epilogue_world
@@ -182,9 +197,7 @@ QXL_EVENT(obj_eg_probe, Step, 2) {
   using namespace epilogue_world;
   EpilogueWorld* w = g_epilogueWorld;
   if (w == nullptr || Step() == 0) return;
-  if (Counting(f) || Game_BuiltinVariable(f, "room").Real() == 10) {
-    if (w->after) w->after(f, Step());
-  }
+  if (Counting(f) && w->after) w->after(f, Step());
   if (Step() >= w->frames) f.Call(ewf_game_end);
 }
 

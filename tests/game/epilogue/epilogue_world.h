@@ -1,7 +1,7 @@
 // The 3D scenes' test world: a scenario of epilogue.toml whose persistent
 // probe binds a logging stand-in for every script of another part the mesh,
 // bench and epilogue scripts call (sounds, input, interface blocks, outlined
-// text), runs the test's hooks, and with `epilogue` set goes on to room 9.
+// text; the box builders are logged and then run), runs the test's hooks, and with `epilogue` set goes on to room 9.
 // Input comes from `input`: the verbs (and "click") pressed at a step. While
 // `record` is set the drawing and render-state built-ins log their calls
 // (and still run). Runs are headless and repeatable.
@@ -18,8 +18,8 @@
 struct EpilogueWorld {
   // In the probe's Create (room 0), after the stand-ins are bound.
   std::function<void(const CScriptFrame&)> create;
-  // Begin Step and End Step of step n (1 = the first in room 9, or in room 0
-  // without `epilogue`).
+  // Begin Step and End Step of step n (1 = the first in room 9 and counted on
+  // in the rooms after it, or the first in room 0 without `epilogue`).
   std::function<void(const CScriptFrame&, int n)> before, after;
   bool epilogue = false;
   int frames = 1;  // steps (in the room counted) before the run ends
