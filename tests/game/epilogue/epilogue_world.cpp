@@ -109,9 +109,12 @@ void Rec(const char* name, NativeFunction original, RValue* result, CInstance* s
          RValue* args) {
   EpilogueWorld* w = g_epilogueWorld;
   if (std::strcmp(name, "surface_exists") == 0 && w != nullptr && w->lost.count(RValue_GetReal(&args[0])) != 0) {
-    w->lost.erase(RValue_GetReal(&args[0]));  // lost once: the new surface exists
-    Answer(result, 0);
-    return;
+    int& passes = w->lost[RValue_GetReal(&args[0])];
+    if (passes-- == 0) {
+      w->lost.erase(RValue_GetReal(&args[0]));  // lost once: the new surface exists
+      Answer(result, 0);
+      return;
+    }
   }
   if (original != nullptr) original(result, self, other, argc, args);
   if (w == nullptr || !w->record) return;

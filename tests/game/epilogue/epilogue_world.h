@@ -28,7 +28,8 @@ struct EpilogueWorld {
   bool record = false;
   std::vector<std::string> calls;  // "name(arg, ...)" of every stand-in call, "@n" marks step n
   std::vector<std::string> draws;  // drawing calls while recording
-  std::set<double> lost;           // surfaces surface_exists answers lost for
+  // Surfaces surface_exists answers lost for, once, after passing that many checks.
+  std::map<double, int> lost;
   std::string console;
 };
 
