@@ -81,19 +81,23 @@ QXL_SCRIPT(eg_input_pressed) { f.Return(CValue(Held(Text(f.Arg(0))))); }
 QXL_SCRIPT(eg_input_repeat) { f.Return(CValue(Held("repeat:" + Text(f.Arg(0))))); }
 QXL_SCRIPT(eg_input_click) { f.Return(CValue(Held("click"))); }
 
+void Set(const CVariableBinding& name, const CValue& standIn) {
+  if (g_epilogueWorld == nullptr || g_epilogueWorld->real.count(name.m_binding.name) == 0) Global(name) = standIn;
+}
+
 void Bind() {
-  Global(ews_scr_sfx_play) = CValue::Method(&qxl_Script_eg_stand_in_scr_sfx_play, nullptr);
-  Global(ews_scr_sound_fade_out) = CValue::Method(&qxl_Script_eg_stand_in_scr_sound_fade_out, nullptr);
-  Global(ews_scr_get_random_asset_from_tag) =
-      CValue::Method(&qxl_Script_eg_stand_in_scr_get_random_asset_from_tag, nullptr);
-  Global(ews_scr_draw_gui_begin) = CValue::Method(&qxl_Script_eg_stand_in_scr_draw_gui_begin, nullptr);
-  Global(ews_scr_draw_gui_end) = CValue::Method(&qxl_Script_eg_stand_in_scr_draw_gui_end, nullptr);
-  Global(ews_scr_draw_text_outline) = CValue::Method(&qxl_Script_eg_stand_in_scr_draw_text_outline, nullptr);
-  Global(ews_pressed) = CValue::Method(&qxl_Script_eg_input_pressed, nullptr);
-  Global(ews_repeat) = CValue::Method(&qxl_Script_eg_input_repeat, nullptr);
-  Global(ews_click) = CValue::Method(&qxl_Script_eg_input_click, nullptr);
-  Global(ews_cube) = CValue::Method(&qxl_Script_eg_log_cube, nullptr);
-  Global(ews_cube_ext) = CValue::Method(&qxl_Script_eg_log_cube_ext, nullptr);
+  Set(ews_scr_sfx_play, CValue::Method(&qxl_Script_eg_stand_in_scr_sfx_play, nullptr));
+  Set(ews_scr_sound_fade_out, CValue::Method(&qxl_Script_eg_stand_in_scr_sound_fade_out, nullptr));
+  Set(ews_scr_get_random_asset_from_tag,
+      CValue::Method(&qxl_Script_eg_stand_in_scr_get_random_asset_from_tag, nullptr));
+  Set(ews_scr_draw_gui_begin, CValue::Method(&qxl_Script_eg_stand_in_scr_draw_gui_begin, nullptr));
+  Set(ews_scr_draw_gui_end, CValue::Method(&qxl_Script_eg_stand_in_scr_draw_gui_end, nullptr));
+  Set(ews_scr_draw_text_outline, CValue::Method(&qxl_Script_eg_stand_in_scr_draw_text_outline, nullptr));
+  Set(ews_pressed, CValue::Method(&qxl_Script_eg_input_pressed, nullptr));
+  Set(ews_repeat, CValue::Method(&qxl_Script_eg_input_repeat, nullptr));
+  Set(ews_click, CValue::Method(&qxl_Script_eg_input_click, nullptr));
+  Set(ews_cube, CValue::Method(&qxl_Script_eg_log_cube, nullptr));
+  Set(ews_cube_ext, CValue::Method(&qxl_Script_eg_log_cube_ext, nullptr));
 }
 
 // ---- recorders ------------------------------------------------------------------------------
@@ -188,7 +192,9 @@ QXL_EVENT(obj_eg_probe, Create, 0) {
 QXL_EVENT(obj_eg_probe, Step, 1) {
   using namespace epilogue_world;
   EpilogueWorld* w = g_epilogueWorld;
-  if (w == nullptr || !Counting(f)) return;
+  if (w == nullptr) return;
+  ++w->frame;
+  if (!Counting(f)) return;
   ++Global(ew_steps);
   Log("@" + std::to_string(Step()));
   Global(ew_MX) = CValue(w->mx);
@@ -219,13 +225,14 @@ EG_EMPTY(obj_eg_input, Other, 69)
 EG_EMPTY(obj_eg_input, Other, 75)
 #undef EG_EMPTY
 
-std::string EpilogueWorld_Run(EpilogueWorld& world) {
+std::string EpilogueWorld_Run(EpilogueWorld& world, const char* path) {
   using namespace epilogue_world;
   g_epilogueWorld = &world;
-  const ScenarioResult r = Scenario_Run("tests/game/epilogue/epilogue.scenario");
+  const ScenarioResult r = Scenario_Run(path);
   Restore();
   g_epilogueWorld = nullptr;
   world.console = r.console;
+  world.screens = r.screens;
   if (!r.ok) return r.error;
   if (r.exitCode != 0) return "exit " + std::to_string(r.exitCode) + ": " + r.console;
   return std::string();

@@ -26,17 +26,20 @@ struct EpilogueWorld {
   std::map<int, std::set<std::string>> input;
   double mx = -1, my = -1;  // MX, MY unless a hook sets them
   bool record = false;
+  std::set<std::string> real;      // stand-ins not bound: those names keep the game's own script
   std::vector<std::string> calls;  // "name(arg, ...)" of every stand-in call, "@n" marks step n
   std::vector<std::string> draws;  // drawing calls while recording
   // Surfaces surface_exists answers lost for, once, after passing that many checks.
   std::map<double, int> lost;
   std::string console;
+  int frame = 0;  // frames run so far, in every room (the scenario's screen saves count these)
+  std::map<std::string, std::string> screens;  // PNG bytes of the scenario's screen saves
 };
 
 extern EpilogueWorld* g_epilogueWorld;
 
-// Runs the world; empty when it ran to its end.
-std::string EpilogueWorld_Run(EpilogueWorld& world);
+// Runs the world (epilogue.scenario, or the scenario at `path`); empty when it ran to its end.
+std::string EpilogueWorld_Run(EpilogueWorld& world, const char* path = "tests/game/epilogue/epilogue.scenario");
 
 namespace epilogue_world {
 
