@@ -259,8 +259,27 @@ TEST(EpilogueStep, TheWholeWalkFromTheTableToTheCredits) {
       Global(et_MY) = CValue(232);
     }
   };
+  std::vector<CValue> buffers;  // the scene's and the props' buffers, as room 9 ends
+  CValue surface;
+  bool freed = false;
   w.after = [&](const CScriptFrame& f, int n) {
     rooms.emplace_back(n, Game_BuiltinVariable(f, "room").Real());
+    if (n == 1953) {
+      for (const char* b : {"v_buff_floor", "v_buff_ceiling", "v_buff_wall", "v_buff_table", "v_buff_table_things"}) {
+        buffers.push_back(Get(f, "obj_3d_ending", b));
+      }
+      const CValue props = Object(f, "obj_ending_room_prop");
+      for (int i = 0; i < 17; ++i) buffers.push_back(GetOf(f, Builtin(f, "instance_find", {props, i}), "v_buff"));
+      surface = Get(f, "obj_3d_ending", "surf");
+      for (const CValue& b : buffers) EXPECT_TRUE(BufferAlive(b));
+      EXPECT_TRUE(Builtin(f, "surface_exists", {surface}).Bool());
+    }
+    if (n == 1955) {
+      // Leaving room 9 leaks nothing: the scene and its props freed what they made.
+      for (const CValue& b : buffers) EXPECT_FALSE(BufferAlive(b));
+      EXPECT_FALSE(Builtin(f, "surface_exists", {surface}).Bool());
+      freed = true;
+    }
     if (Builtin(f, "instance_number", {Object(f, "obj_3d_ending")}).Real() == 0) return;
     for (const char* v : watched) at[n][v] = Str(f, v);
     at[n]["wc_open"] = Text(GetOf(f, Get(f, "obj_3d_ending", "wc_door"), "open"));
@@ -302,6 +321,7 @@ TEST(EpilogueStep, TheWholeWalkFromTheTableToTheCredits) {
   EXPECT_EQ(at.count(1954), 0u);
   for (const auto& [n, room] : rooms) EXPECT_EQ(room, n <= 1953 ? 9 : 10) << n;
   EXPECT_EQ(rooms.back().second, 10);
+  EXPECT_TRUE(freed);
   // Sounds: the opening, the footsteps, two door sounds at the WC, the front door, the last line.
   std::vector<std::string> sounds = Only(w.calls, "scr_sfx_play(");
   std::vector<std::string> doors = Only(sounds, "scr_sfx_play(541)");

@@ -293,6 +293,8 @@ std::vector<Vertex> Vertices(const CValue& buffer) {
   return out;
 }
 
+bool BufferAlive(const CValue& buffer) { return VertexBuffer_Get(int32_t(buffer.Real())) != nullptr; }
+
 CValue BeginBuffer(const CScriptFrame& f) {
   if (CValue(Global(ew_format)).IsUndefined() || CValue(Global(ew_format)).Kind() == VALUE_UNSET) {
     Builtin(f, "vertex_format_begin");

@@ -61,6 +61,8 @@ struct Vertex {
   float u, v;
 };
 std::vector<Vertex> Vertices(const CValue& buffer);
+// Whether a vertex buffer (frozen or not) still exists.
+bool BufferAlive(const CValue& buffer);
 // A vertex buffer begun in the scene format (the format is made once per run).
 CValue BeginBuffer(const CScriptFrame& f);
 
