@@ -11,7 +11,6 @@
 #include "tests/game/epilogue/epilogue_world.h"
 
 void qxl_Object_obj_3d_ending_Draw_72(CInstance* self, CInstance* other);
-QXL_DECLARE_SCRIPT(scr_make_3d_cube);
 
 namespace {
 

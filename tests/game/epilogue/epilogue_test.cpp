@@ -206,6 +206,8 @@ TEST(EpilogueStep, TurningWrapsAndCancelsAndWallsStopTheWalk) {
       {{"left"}, 90},           {{"right"}, 0}, {{"right"}, 270},
   };
   for (size_t i = 0; i < script.size(); ++i) w.input[460 + int(i)] = script[i].first;
+  w.input[30] = {"up", "left", "click"};  // during the opening fade
+  w.input[300] = {"right", "accept"};     // during the intro
   std::map<int, double> dir, moving, canMove;
   w.after = [&](const CScriptFrame& f, int n) {
     dir[n] = Num(f, "cam_dir");
@@ -215,6 +217,8 @@ TEST(EpilogueStep, TurningWrapsAndCancelsAndWallsStopTheWalk) {
   ASSERT_EQ(EpilogueWorld_Run(w), "");
   EXPECT_EQ(canMove[458], 0);
   EXPECT_EQ(canMove[459], 1);  // the intro ends in the scene's 459th step
+  EXPECT_EQ(dir[30], 90);
+  EXPECT_EQ(dir[459], 90);  // nothing turned before walking was allowed
   for (size_t i = 0; i < script.size(); ++i) EXPECT_EQ(dir[460 + int(i)], script[i].second) << i;
   for (int n = 455; n <= 470; ++n) EXPECT_EQ(moving[n], 0) << n;
   EXPECT_TRUE(Only(w.calls, "scr_sfx_play(").size() == 1u);  // only the opening sound
@@ -224,17 +228,18 @@ TEST(EpilogueStep, TheWholeWalkFromTheTableToTheCredits) {
   EpilogueWorld w;
   w.epilogue = true;
   w.frames = 2000;
-  w.input[460] = {"right"};   // 0
-  w.input[461] = {"right"};   // 270
-  w.input[462] = {"click"};   // on the forward arrow: (4, 2)
-  w.input[542] = {"right"};   // 180
-  w.input[543] = {"up"};      // (3, 2), the WC ahead
-  w.input[623] = {"up"};      // the WC door
-  w.input[624] = {"accept"};  // again, before it has opened
-  w.input[625] = {"left"};    // 270
-  w.input[626] = {"up"};      // (3, 3)
-  w.input[706] = {"up"};      // (3, 4)
-  w.input[786] = {"up"};      // the front door
+  w.input[460] = {"right"};       // 0
+  w.input[461] = {"right"};       // 270
+  w.input[462] = {"click"};       // on the forward arrow: (4, 2)
+  w.input[500] = {"left", "up"};  // during the move: ignored
+  w.input[542] = {"right"};       // 180
+  w.input[543] = {"up"};          // (3, 2), the WC ahead
+  w.input[623] = {"up"};          // the WC door
+  w.input[624] = {"accept"};      // again, before it has opened
+  w.input[625] = {"left"};        // 270
+  w.input[626] = {"up"};          // (3, 3)
+  w.input[706] = {"up"};          // (3, 4)
+  w.input[786] = {"up"};          // the front door
   for (int n = 787; n < 1500; ++n) w.input[n] = {"click"};
   std::map<int, std::map<std::string, std::string>> at;
   std::vector<std::pair<int, double>> rooms;
@@ -291,6 +296,8 @@ TEST(EpilogueStep, TheWholeWalkFromTheTableToTheCredits) {
   EXPECT_EQ(at[462]["door_knock_active"], "1");
   EXPECT_EQ(at[462]["forward_arrow_hover"], "1");
   EXPECT_EQ(at[463]["forward_arrow_hover"], "0");  // MX back at -1
+  EXPECT_EQ(at[500]["cam_dir"], "270");
+  EXPECT_EQ(at[500]["player_x"] + at[500]["player_y"], "42");
   EXPECT_EQ(at[541]["player_x"] + at[541]["player_y"], "42");
   EXPECT_EQ(at[622]["player_x"] + at[622]["player_y"], "32");
   EXPECT_EQ(at[622]["investigate_mode"], "wc");

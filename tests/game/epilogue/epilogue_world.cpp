@@ -15,9 +15,6 @@
 
 EpilogueWorld* g_epilogueWorld = nullptr;
 
-QXL_DECLARE_SCRIPT(scr_make_3d_cube);
-QXL_DECLARE_SCRIPT(scr_make_3d_cube_ext);
-
 namespace epilogue_world {
 
 CVariableBinding ew_steps{"eg_probe_steps"}, ew_format{"eg_test_format"};

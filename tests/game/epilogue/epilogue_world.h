@@ -38,6 +38,14 @@ struct EpilogueWorld {
 
 extern EpilogueWorld* g_epilogueWorld;
 
+// The scripts the tests call directly.
+QXL_DECLARE_SCRIPT(scr_make_3d_centered_plane);
+QXL_DECLARE_SCRIPT(scr_make_3d_cube_ext);
+QXL_DECLARE_SCRIPT(scr_make_3d_cube);
+QXL_DECLARE_SCRIPT(scr_make_plane);
+QXL_DECLARE_SCRIPT(scr_create_3d_plane);
+QXL_DECLARE_SCRIPT(scr_explore_draw_object);
+
 // Runs the world (epilogue.scenario, or the scenario at `path`); empty when it ran to its end.
 std::string EpilogueWorld_Run(EpilogueWorld& world, const char* path = "tests/game/epilogue/epilogue.scenario");
 

@@ -6,13 +6,6 @@
 
 #include "tests/game/epilogue/epilogue_world.h"
 
-QXL_DECLARE_SCRIPT(scr_make_3d_centered_plane);
-QXL_DECLARE_SCRIPT(scr_make_3d_cube_ext);
-QXL_DECLARE_SCRIPT(scr_make_3d_cube);
-QXL_DECLARE_SCRIPT(scr_make_plane);
-QXL_DECLARE_SCRIPT(scr_create_3d_plane);
-QXL_DECLARE_SCRIPT(scr_explore_draw_object);
-
 namespace mesh_test {
 
 using namespace epilogue_world;
