@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "engine/script/authoring/ScriptAuthoringOps.h"
 #include "tests/game/epilogue/epilogue_world.h"
 
 namespace mesh_test {
