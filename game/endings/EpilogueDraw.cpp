@@ -3,7 +3,8 @@
 // tests on for the pass), then clears the GUI surface to the closing fade's
 // colour at its opacity; Draw End puts the surface on screen with the
 // opening overlay, the road book, the arrows and the visitor's line over it.
-// Invariants: both events recreate a lost surface before use; the render
+// Invariants: both events recreate a lost surface before use; a shader the
+// data lacks is left out; the render
 // state (fog, depth, alpha test, shader, target) and the world matrix are
 // back at their defaults when Draw Begin ends; arrows never show while a
 // move runs.
@@ -59,13 +60,15 @@ QXL_EVENT(obj_3d_ending, Draw, 72) {
   const CValue menu = Global(eg_MENU_COL).Get();
   KeepSurface(f);
   f.Call(egfn_gpu_set_fog, {true, f.Self(eg_fog_col), 2, 64});
-  f.Call(egfn_shader_set, {kFogShader});
-  f.Call(egfn_shader_set_uniform_f, {f.Self(eg_u_px), f.Self(eg_cam_x)});
-  f.Call(egfn_shader_set_uniform_f, {f.Self(eg_u_py), f.Self(eg_cam_y)});
-  f.Call(egfn_shader_set_uniform_f, {f.Self(eg_u_pz), f.Self(eg_cam_z).Get() + 5});
-  f.Call(egfn_shader_set_uniform_f,
-         {f.Self(eg_u_fog_col), f.Self(eg_fog_col_r), f.Self(eg_fog_col_g), f.Self(eg_fog_col_b)});
-  f.Call(egfn_texture_set_stage, {f.Self(eg_u_tex), Texture(f, CValue(kGrainSprite), CValue(0))});
+  if (ShaderOk(f, kFogShader)) {
+    f.Call(egfn_shader_set, {kFogShader});
+    f.Call(egfn_shader_set_uniform_f, {f.Self(eg_u_px), f.Self(eg_cam_x)});
+    f.Call(egfn_shader_set_uniform_f, {f.Self(eg_u_py), f.Self(eg_cam_y)});
+    f.Call(egfn_shader_set_uniform_f, {f.Self(eg_u_pz), f.Self(eg_cam_z).Get() + 5});
+    f.Call(egfn_shader_set_uniform_f,
+           {f.Self(eg_u_fog_col), f.Self(eg_fog_col_r), f.Self(eg_fog_col_g), f.Self(eg_fog_col_b)});
+    f.Call(egfn_texture_set_stage, {f.Self(eg_u_tex), Texture(f, CValue(kGrainSprite), CValue(0))});
+  }
   f.Call(egfn_gpu_set_zwriteenable, {true});
   f.Call(egfn_gpu_set_ztestenable, {true});
   f.Call(egfn_gpu_set_alphatestenable, {true});
@@ -114,7 +117,7 @@ QXL_EVENT(obj_3d_ending, Draw, 73) {
   KeepSurface(f);
   f.Call(egfn_draw_surface, {f.Self(eg_surf), 0, 0});
   f.Call(egfn_gpu_set_blendmode_ext, {kBlendOne, kBlendInvSrcAlpha});
-  f.Call(egfn_shader_set, {kGuiShader});
+  if (ShaderOk(f, kGuiShader)) f.Call(egfn_shader_set, {kGuiShader});
   for (int sprite : {kOverlayBack, kOverlayTop}) {
     f.Call(egfn_draw_sprite_ext, {sprite, 0, 0, 0, 1, 1, 0, kWhite, f.Self(eg_things_alpha)});
   }

@@ -69,6 +69,13 @@ inline bool Repeat(const CScriptFrame& f, const char* verb) {
   return Game_CallByName(f, egcall_input_check_repeat, {verb}).Bool();
 }
 inline bool Click(const CScriptFrame& f) { return Game_CallByName(f, egcall_scr_input_lclick_pressed).Bool(); }
+// Whether a shader of the data file can be used: a data file without it, or a
+// device that could not compile it, leaves the scene drawing without it.
+inline bool ShaderOk(const CScriptFrame& f, int shader) {
+  bool ok = false;
+  Try([&] { ok = f.Call(egfn_shader_is_compiled, {shader}).Bool(); }, [&](const CValue&) { ok = false; });
+  return ok;
+}
 // A flag another part may not have set: unset reads as false.
 inline bool Flag(const CValue& v) { return IsNumber(v) && v.Bool(); }
 

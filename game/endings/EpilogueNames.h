@@ -43,6 +43,7 @@ EG_FN(room_goto);
 EG_FN(round);
 EG_FN(shader_get_sampler_index);
 EG_FN(shader_get_uniform);
+EG_FN(shader_is_compiled);
 EG_FN(shader_reset);
 EG_FN(shader_set);
 EG_FN(shader_set_uniform_f);

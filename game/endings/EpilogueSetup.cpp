@@ -318,8 +318,12 @@ QXL_EVENT(obj_3d_ending, Create, 0) {
 
   const std::pair<CVariableBinding*, const char*> uniforms[] = {
       {&eg_u_px, "px"}, {&eg_u_py, "py"}, {&eg_u_pz, "pz"}, {&eg_u_fog_col, "fog_col"}};
-  for (const auto& [field, name] : uniforms) f.Self(*field) = f.Call(egfn_shader_get_uniform, {kFogShader, name});
-  f.Self(eg_u_tex) = f.Call(egfn_shader_get_sampler_index, {kFogShader, "tex"});
+  // Without the fog shader the handles stay -1 and the pass draws without it.
+  const bool fogShader = ShaderOk(f, kFogShader);
+  for (const auto& [field, name] : uniforms) {
+    f.Self(*field) = fogShader ? f.Call(egfn_shader_get_uniform, {kFogShader, name}) : CValue(-1);
+  }
+  f.Self(eg_u_tex) = fogShader ? f.Call(egfn_shader_get_sampler_index, {kFogShader, "tex"}) : CValue(-1);
   const CValue fog = f.Self(eg_fog_col).Get();
   f.Self(eg_fog_col_r) = f.Call(egfn_colour_get_red, {fog}) * 0.00392156862745098;
   f.Self(eg_fog_col_g) = f.Call(egfn_colour_get_green, {fog}) * 0.00392156862745098;

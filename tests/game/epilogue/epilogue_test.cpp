@@ -346,4 +346,33 @@ TEST(EpilogueStep, TheWholeWalkFromTheTableToTheCredits) {
   }
 }
 
+// ---- data without the scene's shaders and door sounds -----------------------------------------
+
+TEST(EpilogueMissingAssets, TheSceneGoesOnWithoutItsShadersAndDoorSounds) {
+  EpilogueWorld w;
+  w.epilogue = true;
+  w.frames = 12;
+  w.input[3] = {"up"};  // the front door
+  std::map<int, std::string> dialogue;
+  w.after = [&](const CScriptFrame& f, int n) {
+    const CValue e = Builtin(f, "instance_find", {Object(f, "obj_3d_ending"), 0});
+    if (n == 1) {
+      // Straight to the cell before the front door, facing it, walking allowed.
+      for (const auto& [var, value] : std::initializer_list<std::pair<const char*, double>>{
+               {"player_x", 3}, {"player_y", 4}, {"cam_dir", 270}, {"cam_x", 56}, {"cam_y", 72}}) {
+        SetOf(f, e, var, CValue(value));
+      }
+      SetOf(f, e, "things_alpha_fade", CValue(false));
+      SetOf(f, e, "can_move", CValue(true));
+      SetOf(f, e, "draw_arrows", CValue(true));
+    }
+    dialogue[n] = Text(GetOf(f, e, "dialogue")) + " " + Text(GetOf(f, e, "dialogue_alpha"));
+  };
+  ASSERT_EQ(EpilogueWorld_Run(w, "tests/game/epilogue/epilogue_bare.scenario"), "");
+  EXPECT_EQ(dialogue[2], "0 0");
+  EXPECT_EQ(dialogue[3].substr(0, 2), "1 ");
+  EXPECT_GT(std::stod(dialogue[12].substr(2)), 0);
+  EXPECT_EQ(Only(w.calls, "scr_sfx_play(541)").size(), 1u);
+}
+
 }  // namespace epilogue_test
