@@ -81,8 +81,9 @@ struct Point {
   double x, y, z;
 };
 
-// The buffer argument as the writers take it: a whole buffer index.
-inline CValue BufferOf(const CValue& v) { return CValue(std::trunc(v.Real())); }
+// The buffer argument as the writers take it: a buffer handle as it is, a
+// number as a whole buffer index.
+inline CValue BufferOf(const CValue& v) { return v.Kind() == VALUE_REF ? v : CValue(std::trunc(v.Real())); }
 
 inline void Vertex(const CScriptFrame& f, const CValue& buffer, const Point& p, double u, double v) {
   f.Call(mkfn_vertex_position_3d, {buffer, p.x, p.y, p.z});
