@@ -11,6 +11,7 @@
 #include "engine/script/authoring/ScriptAuthoringOps.h"
 #include "game/destination/SceneKit.h"
 #include "tests/game/destination/dest_scene_world.h"
+#include "tests/support/silenced_object.h"
 
 namespace strip_layout_test {
 
@@ -49,9 +50,7 @@ void Reset(const CScriptFrame& f) {
   Global(sl_IS_LOADING) = CValue(false);
 }
 
-int Number(const CScriptFrame& f, const char* object) {
-  return f.Call(slf_instance_number, {Obj(f, object)}).Int();
-}
+int Number(const CScriptFrame& f, const char* object) { return f.Call(slf_instance_number, {Obj(f, object)}).Int(); }
 
 // A slot as "type key x x_extra w".
 std::string Slot(const CScriptFrame& f, int32_t s) {
@@ -83,14 +82,15 @@ CValue Person(const CScriptFrame& f, int32_t s, int person, double x, CValue que
 void Slots(const CScriptFrame& f, Results& r) {
   Reset(f);
   Building(f, 0, "b_test", 500);
-  r["slots/b_test"] = Slot(f, 0) + " " + S(f, dsv_next_dest_option_id, 0) + " " +
-                      S(f, dsv_next_dest_option_sprite, 0) + " h" + S(f, dsv_next_dest_option_h, 0);
+  r["slots/b_test"] = Slot(f, 0) + " " + S(f, dsv_next_dest_option_id, 0) + " " + S(f, dsv_next_dest_option_sprite, 0) +
+                      " h" + S(f, dsv_next_dest_option_h, 0);
   for (const char* key : {"dest_leave", "graveyard", "no_hh", "work_station"}) {
     Building(f, 1, key, 0);
     r[std::string("slots/occupied_") + key] = S(f, dsv_next_dest_option_hh_occupied, 1);
   }
   Building(f, 1, "rehab", 0);
   r["slots/rehab_later"] = S(f, dsv_next_dest_option, 1) + " " + S(f, dsv_next_dest_option_id, 1);
+  TestSupport_SilenceObject("obj_character_creation");
   const CValue creation = Make(f, "obj_character_creation");
   Building(f, 1, "rehab", 0);
   r["slots/rehab_creation"] = S(f, dsv_next_dest_option, 1) + " " + S(f, dsv_next_dest_option_id, 1);
@@ -169,7 +169,8 @@ void Hitchhikers(const CScriptFrame& f, DestSceneWorld& w, Results& r) {
   r["hh/second"] = T(At(f, dsv_next_dest_length)) + " " + S(f, dsv_next_dest_option_x, 0) + " " +
                    S(f, dsv_next_dest_option_x, 2) + " | " + Props(f);
   std::string bars;
-  for (int32_t i = 0; i < 3; ++i) bars += S(f, dsv_next_dest_option_bar_x, i) + "/" + S(f, dsv_next_dest_option_ii, i) + " ";
+  for (int32_t i = 0; i < 3; ++i)
+    bars += S(f, dsv_next_dest_option_bar_x, i) + "/" + S(f, dsv_next_dest_option_ii, i) + " ";
   r["hh/bars"] = bars;
 
   // The idiot at the graveyard kind stands at the (occupied) graveyard; elsewhere at the free building.
@@ -227,8 +228,11 @@ void Strips(const CScriptFrame& f, DestSceneWorld& w, Results& r) {
       if (s + 1 < n) {
         ++spacing;
         const double start = At(f, dsv_next_dest_option_x, s).Real() - 20 - 100;
-        const double next = At(f, dsv_next_dest_option_x, s + 1).Real() - At(f, dsv_next_dest_option_x_extra, s + 1).Real() -
-                            f.Of(Dest_List(f), dn_option_pre_extra_x)[dest_scene::OptionId(f, At(f, dsv_next_dest_option, s + 1)).Int()].Get().Real();
+        const double next =
+            At(f, dsv_next_dest_option_x, s + 1).Real() - At(f, dsv_next_dest_option_x_extra, s + 1).Real() -
+            f.Of(Dest_List(f), dn_option_pre_extra_x)[dest_scene::OptionId(f, At(f, dsv_next_dest_option, s + 1)).Int()]
+                .Get()
+                .Real();
         if (next != start + 200 + 60) ++spacingBad;
       }
     }
@@ -258,8 +262,8 @@ void Strips(const CScriptFrame& f, DestSceneWorld& w, Results& r) {
   w.calls.clear();
   LayOut(f, 2);
   const CValue recurring = At(f, dsv_next_dest_option_person, At(f, sl_next_dest_options).Int() - 2);
-  r["strip/side_stop"] = Types(f) + " " + Calls(w, "scr_percent_chance").back() + " " +
-                         T(f.Of(recurring, dsv_recurring_character));
+  r["strip/side_stop"] =
+      Types(f) + " " + Calls(w, "scr_percent_chance").back() + " " + T(f.Of(recurring, dsv_recurring_character));
   Global(sl_DEBUG_COMMANDS) = CValue(true);
   LayOut(f, 2);
   r["strip/side_stop_debug"] = Calls(w, "scr_percent_chance").back();
@@ -299,7 +303,8 @@ void Strips(const CScriptFrame& f, DestSceneWorld& w, Results& r) {
   LayOut(f, 8);
   std::string fixed;
   for (int32_t s = 3; s < 6; ++s) {
-    fixed += T(f.Of(At(f, dsv_next_dest_option_person, s), dsv_person_id)) + "@" + S(f, dsv_next_dest_option_x, s) + " ";
+    fixed +=
+        T(f.Of(At(f, dsv_next_dest_option_person, s), dsv_person_id)) + "@" + S(f, dsv_next_dest_option_x, s) + " ";
   }
   r["strip/party_cabin"] = Types(f) + " " + S(f, dsv_next_dest_option_x, 0) + " " + fixed + Props(f);
   f.Of(social, dsv_slots) = CValue(0);
@@ -315,7 +320,8 @@ void Ambience(const CScriptFrame& f, DestSceneWorld& w, Results& r) {
   f.Call(qxl_Script_scr_dest_add_street_lights, {CValue(640)});
   std::string lights;
   for (const char* o : {"obj_street_light", "obj_traffic_light"}) {
-    for (int32_t i = 0; i < Number(f, o); ++i) lights += T(f.Of(f.Call(dsf_instance_find, {Obj(f, o), CValue(i)}), dsv_draw_x)) + " ";
+    for (int32_t i = 0; i < Number(f, o); ++i)
+      lights += T(f.Of(f.Call(dsf_instance_find, {Obj(f, o), CValue(i)}), dsv_draw_x)) + " ";
     lights += "| ";
     f.Call(slf_instance_destroy, {Obj(f, o)});
   }
