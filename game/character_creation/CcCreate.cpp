@@ -232,10 +232,9 @@ void SurveyLayout(const CScriptFrame& f) {
 void Offered(const CScriptFrame& f, const CVariableBinding& count, const CVariableBinding& ids,
              const CVariableBinding& tableCount, const CVariableBinding& keys, const CVariableBinding& open,
              bool openByLocked, std::initializer_list<std::pair<const char*, const char*>> unlocks) {
-  const CValue list = Obj(f, "obj_cc_list");
-  const int32_t n = int32_t(Num(f.Of(list, tableCount).Get(), 0));
-  const CValue flags = f.Of(list, open).Get();
-  const CValue names = f.Of(list, keys).Get();
+  const int32_t n = int32_t(Num(Field(f, "obj_cc_list", tableCount), 0));
+  const CValue flags = Field(f, "obj_cc_list", open);
+  const CValue names = Field(f, "obj_cc_list", keys);
   CValue out = NewArray(f);
   int32_t offered = 0;
   for (int32_t i = 0; i < n; ++i) {

@@ -37,7 +37,7 @@ void TxtExt(const CScriptFrame& f, double x, double y, const CValue& text, doubl
 }
 // Element `i` of a list field of obj_cc_list (undefined past its end).
 CValue Table(const CScriptFrame& f, const CVariableBinding& field, int32_t i) {
-  const CValue values = f.Of(Obj(f, "obj_cc_list"), field).Get();
+  const CValue values = Field(f, "obj_cc_list", field);
   return i >= 0 && i < values.Length() ? values[i] : CValue();
 }
 int32_t Offered(const CScriptFrame& f, const CVariableBinding& ids, double k) {

@@ -58,6 +58,13 @@ inline void SfxTag(const CScriptFrame& f, const char* tag, CValue loop = CValue(
 inline void Pointer(const CScriptFrame& f, int frame = 1) {
   if (Exists(f, "obj_input_controller")) f.Of(Obj(f, "obj_input_controller"), ccv_mouse_ii) = CValue(frame);
 }
+// A field of the first instance of `object`; undefined when there is none or
+// the field was never set (a table without one of its keys).
+inline CValue Field(const CScriptFrame& f, const char* object, const CVariableBinding& field) {
+  const CValue first = f.Call(ccfn_instance_find, {Obj(f, object), CValue(0)});
+  if (!f.Call(ccfn_instance_exists, {first}).Bool()) return CValue();
+  return f.Call(ccfn_variable_instance_get, {first, CValue(field.m_binding.name)});
+}
 inline CValue NewArray(const CScriptFrame& f) { return f.Call(ccfn_array_create, {CValue(0)}); }
 inline double Round(const CScriptFrame& f, double v) { return f.Call(ccfn_round, {CValue(v)}).Real(); }
 inline double Choose4(const CScriptFrame& f) {

@@ -73,6 +73,7 @@ CC_FN(surface_free);
 CC_FN(surface_reset_target);
 CC_FN(surface_save);
 CC_FN(surface_set_target);
+CC_FN(variable_instance_get);
 CC_FN(window_enable_borderless_fullscreen);
 CC_FN(window_get_borderless_fullscreen);
 CC_FN(window_get_fullscreen);

@@ -112,7 +112,7 @@ CValue Entry(const CScriptFrame& f, const CVariableBinding& ids, const CVariable
   const int32_t k = int32_t(Num(f.Self(selected).Get()));
   if (k < 0 || k >= list.Length()) return CValue("");
   const int32_t row = list[k].Int();
-  const CValue values = f.Of(Obj(f, "obj_cc_list"), field).Get();
+  const CValue values = Field(f, "obj_cc_list", field);
   return row >= 0 && row < values.Length() ? values[row] : CValue("");
 }
 
@@ -157,7 +157,7 @@ void Finish(const CScriptFrame& f) {
   const int32_t occ = Chosen(f, ccv_occ_id, ccv_sp_occ_selected);
   double t = -1;
   if (occ >= 0) {
-    const CValue traits = f.Of(Obj(f, "obj_cc_list"), ccv_occ_trait).Get();
+    const CValue traits = Field(f, "obj_cc_list", ccv_occ_trait);
     if (occ < traits.Length()) t = Num(traits[occ][0], -1);
   }
   const std::string dev = t >= 0 ? Text(Call(f, ccc_scr_trait_get_dev_name, {CValue(t)})) : std::string();

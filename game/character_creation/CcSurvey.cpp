@@ -204,7 +204,7 @@ void Pick(const CScriptFrame& f, const List& l, const CcStep& s) {
   SfxNamed(f, "sfx_ui_click", CValue(false));
   const int32_t k = int32_t(S(f, l.hovered));
   if (l.occupation) {
-    const CValue occ = f.Of(Obj(f, "obj_cc_list"), ccv_occ).Get();
+    const CValue occ = Field(f, "obj_cc_list", ccv_occ);
     const CValue ids = f.Self(ccv_occ_id).Get();
     const int32_t now = ids[k].Int(), old = ids[int32_t(S(f, ccv_sp_occ_selected))].Int();
     if (Is(occ[now], "rehab")) {
