@@ -45,8 +45,8 @@ TEST(CharacterCreationSetup, OffersOpenEntriesAndUnlockedOnes) {
   const Offered veteran = OfferedWith({"veteran_start_trait"});
   EXPECT_EQ(veteran.occ, "[0,1,2,3,6,9]");
   EXPECT_EQ(veteran.cars, "[1,0,0]");
-  const Offered all = OfferedWith({"rehab", "racer", "veteran_start_trait", "worker", "mourning", "camping_gear", "car_truck",
-                           "car_muscle"});
+  const Offered all = OfferedWith(
+      {"rehab", "racer", "veteran_start_trait", "worker", "mourning", "camping_gear", "car_truck", "car_muscle"});
   EXPECT_EQ(all.occ, "[0,1,2,3,4,5,6,7,8,9]");
   EXPECT_EQ(all.loadouts, "[1,2,3]");
   EXPECT_EQ(all.cars, "[1,1,1]");
@@ -56,8 +56,9 @@ TEST(CharacterCreationSetup, OffersOpenEntriesAndUnlockedOnes) {
 }
 
 TEST(CharacterCreationSetup, ListsOfferingNothingStillSizeTheirBars) {
-  const Offered o = OfferedWith({}, {{"occupations.tmr", "\t{\n\tocc_name: rehab\n\tocc_trait: rehabilitated\n\tocc_locked: 1\n\t}\n"},
-                             {"starting_loadouts.tmr", "\t{\n\tloadout_name: return\n\tloadout_items: item: gum\n\t}\n"}});
+  const Offered o = OfferedWith(
+      {}, {{"occupations.tmr", "\t{\n\tocc_name: rehab\n\tocc_trait: rehabilitated\n\tocc_locked: 1\n\t}\n"},
+           {"starting_loadouts.tmr", "\t{\n\tloadout_name: return\n\tloadout_items: item: gum\n\t}\n"}});
   EXPECT_EQ(o.occ, "[]");
   EXPECT_EQ(o.loadouts, "[]");
   EXPECT_EQ(o.occBar, "142 -96");
