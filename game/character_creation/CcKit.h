@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/script/authoring/ScriptAuthoringOps.h"
+#include "engine/value/Instance.h"
 #include "engine/value/Variable.h"
 #include "game/character_creation/CcNames.h"
 #include "game/frame/FrameNames.h"
@@ -76,8 +77,8 @@ inline bool UnlockGot(const CScriptFrame& f, const char* key) {
 // A value of the built-in variable `name` of self (room, keyboard_string).
 inline void SetBuiltin(const CScriptFrame& f, const char* name, const CValue& value) {
   const int32_t id = BuiltinVariable_Find(name);
-  const CValue self = f.SelfValue();
-  if (id >= 0) BuiltinVariable_SetOnValue(&self.v, id, ARRAY_INDEX_NONE, &value.v);
+  CValue v = value;
+  if (id >= 0) BuiltinVariable_Set(Script_Instance(f.self), id, ARRAY_INDEX_NONE, &v.v);
 }
 inline double Room(const CScriptFrame& f) { return Num(Game_BuiltinVariable(f, "room"), -1); }
 

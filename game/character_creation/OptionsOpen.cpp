@@ -71,7 +71,12 @@ QXL_SCRIPT(scr_open_options) {
   if (room != kGameRoom && room != kTitleRoom) return;
   SetBuiltin(f, "room_persistent", CValue(true));
   const CValue master = f.Of(Obj(f, "obj_world_drawer"), ccv_surf_master).Get();
-  f.Call(ccfn_surface_save, {master, CValue("Screen_Pause.png")});
+  // Without the compositor's surface no still is written; the screen falls back to an older one.
+  if (f.Call(ccfn_surface_exists, {master}).Bool()) {
+    f.Call(ccfn_surface_save, {master, CValue("Screen_Pause.png")});
+  } else {
+    f.Call(ccfn_show_debug_message, {CValue("Trying to use non-existing surface.")});
+  }
   f.Call(ccfn_room_goto, {CValue(kOptionsRoom)});
 }
 QXL_GLOBAL_SCRIPT(scr_open_options) {

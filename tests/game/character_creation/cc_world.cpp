@@ -27,6 +27,7 @@ CFunctionBinding cw_is_struct{"is_struct"};
 CFunctionBinding cw_instance_create_depth{"instance_create_depth"};
 CFunctionBinding cw_instance_find{"instance_find"};
 CFunctionBinding cw_array_create{"array_create"};
+CFunctionBinding cw_audio_emitter_create{"audio_emitter_create"};
 CFunctionBinding cw_file_text_open_write{"file_text_open_write"};
 CFunctionBinding cw_file_text_write_string{"file_text_write_string"};
 CFunctionBinding cw_file_text_close{"file_text_close"};
@@ -377,6 +378,7 @@ void MakeWorld(const CScriptFrame& f) {
   luts[2] = CValue("FADED");
   Set(f, drawer, "lut_map_name", luts);
   Set(f, drawer, "surf_master", CValue(-1));
+  Set(f, First(f, "obj_sound_controller"), "music_emitter", f.Call(cw_audio_emitter_create));
   Set(f, First(f, "obj_sound_controller"), "audio_bus_settings_volume", Array(f, {1, 1, 1, 1, 1, 1, 1}));
   Set(f, First(f, "obj_top_close_buttons"), "tcb_left_current_mode", CValue(-1));
   Set(f, First(f, "obj_top_close_buttons"), "tcb_right_current_mode", CValue(-1));
