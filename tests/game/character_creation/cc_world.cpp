@@ -448,10 +448,11 @@ QXL_EVENT(obj_a_cc_probe, Step, 2) {
 
 std::string CcWorld_Run(CcWorld& world) {
   cc_world::g_world = &world;
-  const ScenarioResult r = Scenario_Run("tests/game/character_creation/cc_world.scenario");
+  const ScenarioResult r = Scenario_Run(world.scenario);
   cc_world::g_world = nullptr;
   cc_world::Unswap();
   world.console = r.console;
+  world.screens = r.screens;
   if (!r.ok) return r.error;
   if (r.exitCode != 0) return "exit " + std::to_string(r.exitCode) + ": " + r.console;
   return std::string();

@@ -29,6 +29,8 @@ struct CcWorld {
   int room = 3;            // the start room
   bool makeScreen = true;  // make obj_character_creation after the set-up
   bool recording = false;
+  // The scenario file run (the recording device's by default).
+  std::string scenario = "tests/game/character_creation/cc_world.scenario";
   // Save-area tables, written before obj_cc_list reads them (file name -> text).
   std::map<std::string, std::string> tables;
 
@@ -45,6 +47,7 @@ struct CcWorld {
   std::vector<std::string> calls;
   std::vector<std::string> draws;
   std::string console;
+  std::map<std::string, std::string> screens;  // PNG bytes of the scenario's screen saves
 };
 
 // Runs the world; empty when it ran to its end.
