@@ -68,7 +68,7 @@ TEST(CharacterCreationSetup, ListsOfferingNothingStillSizeTheirBars) {
 TEST(CharacterCreationSetup, LayoutOfTabsArrowsAndPortraitBoxes) {
   CcWorld w;
   cc_fixture::Standard(w);
-  std::string tabs, arrows, letters, summary, cards;
+  std::string tabs, arrows, letters, summary, cards, depths;
   w.after = [&](const CScriptFrame& f, int n) {
     if (n != 1) return;
     const double left = Cc(f, "top_option_left_x").Real(), spc = Cc(f, "top_option_spacing").Real();
@@ -77,6 +77,7 @@ TEST(CharacterCreationSetup, LayoutOfTabsArrowsAndPortraitBoxes) {
     letters = CcT(f, "ptb_x") + " " + CcT(f, "ptb_w");
     summary = CcT(f, "summary_text_y");
     cards = CcT(f, "car_x") + " " + CcT(f, "car_y") + " " + CcT(f, "car_blend");
+    depths = CcT(f, "depth") + " " + T(cc_world::Field(f, Cc(f, "next_button"), "depth"));
   };
   ASSERT_EQ(CcWorld_Run(w), "");
   EXPECT_EQ(tabs, "120 200 280 360 ");
@@ -86,6 +87,8 @@ TEST(CharacterCreationSetup, LayoutOfTabsArrowsAndPortraitBoxes) {
   EXPECT_EQ(summary, "[33,41,57,73,81]");
   // Sedan in the centre, truck right, muscle left; only the chosen card is white.
   EXPECT_EQ(cards, "[180,256,104] [68,56,56] [16777215,4210752,4210752]");
+  // The screen over the road scene, its buttons in front of it.
+  EXPECT_EQ(depths, "-111 -112");
 }
 
 TEST(CharacterCreationSetup, CarriedOverCarRowsArePaddedAndChecked) {

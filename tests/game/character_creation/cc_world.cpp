@@ -188,7 +188,12 @@ CValue Own(const CScriptFrame& f, const std::string& name) {
     return b;
   }
   if (name == "scr_create_prompt_empty") return Make(f, "obj_prompt_empty");
-  if (name == "scr_create_prompt") return Make(f, "obj_prompt");
+  if (name == "scr_create_prompt") {
+    // Unanswered, as the real question box starts.
+    const CValue box = Make(f, "obj_prompt");
+    Set(f, box, "choice", CValue("none"));
+    return box;
+  }
   if (name == "scr_ending_unlock_get_id") return f.Arg(0);
   if (name == "scr_ending_unlock_got") return CValue(has(w.unlocks, Arg(f, 0)));
   if (name == "scr_change_car_id") {
