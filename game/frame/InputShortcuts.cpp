@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "engine/room/Room.h"
+#include "engine/script/authoring/ScriptAuthoringOps.h"
 #include "game/frame/FrameNames.h"
 #include "game/frame/InputNames.h"
 #include "game/frame/TextTables.h"

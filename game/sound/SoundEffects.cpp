@@ -24,13 +24,22 @@ CValue StartLoop(const CWith& w, const CVariableBinding& emitter, const CValue& 
   return sound;
 }
 
+CFunctionBinding se_instance_find{"instance_find"};
+
+// A field of the ambience table; undefined while the list holds no table yet.
+CValue ListField(const CScriptFrame& f, const CVariableBinding& field) {
+  if (!Exists(f, "obj_sound_list")) return CValue();
+  const CValue first = f.Call(se_instance_find, {Obj(f, "obj_sound_list"), CValue(0)});
+  return f.Call(mufn_variable_instance_get, {first, CValue(field.m_binding.name)});
+}
+
 // Entry `key` of the ambience table whose field equals `value`; 0 when none does.
 // A name the table lacks is said on the console: it silently sounds like entry 0 otherwise.
 int32_t Find(const CScriptFrame& f, const CVariableBinding& key, const CValue& value) {
-  const CValue list = Obj(f, "obj_sound_list");
   if (!Exists(f, "obj_sound_list")) return 0;
-  const int32_t n = f.Of(list, mu_ambiences).Int();
-  const CValue table = f.Of(list, key).Get();
+  const CValue count = ListField(f, mu_ambiences);
+  const int32_t n = count.IsUndefined() ? 0 : count.Int();
+  const CValue table = ListField(f, key);
   for (int32_t i = 0; i < n && i < table.Length(); ++i) {
     if (table[i] == value) return i;
   }
@@ -73,7 +82,7 @@ QXL_SCRIPT(scr_sound_ambience_get_asset) {
   using namespace sound_effects;
   const int32_t i = Find(f, mu_ambience, f.Arg(0));
   if (!Exists(f, "obj_sound_list")) return;
-  const CValue assets = f.Of(Obj(f, "obj_sound_list"), mu_ambience_asset).Get();
+  const CValue assets = ListField(f, mu_ambience_asset);
   if (i < assets.Length()) f.Return(assets[i]);
 }
 QXL_GLOBAL_SCRIPT(scr_sound_ambience_get_asset) {
@@ -109,7 +118,7 @@ QXL_SCRIPT(scr_sound_ambience_change) {
   const bool wasInside = Flag(f.Of(controller, mu_inside));
   bool indoor = false;
   if (Exists(f, "obj_sound_list")) {
-    const CValue flags = f.Of(Obj(f, "obj_sound_list"), mu_ambience_inside).Get();
+    const CValue flags = ListField(f, mu_ambience_inside);
     indoor = id < flags.Length() && Flag(flags[id]);
   }
   if (indoor) {

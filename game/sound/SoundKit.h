@@ -52,6 +52,9 @@ inline CValue PlayOn(const CWith& w, const CVariableBinding& emitter, const CVal
   const CValue e = w.Self(emitter).Get();
   const uint32_t k = e.Kind();
   if (k != VALUE_REAL && k != VALUE_INT32 && k != VALUE_INT64 && k != VALUE_REF) return CValue(-1);
+  // No sound (an ambience table not read yet) plays nothing.
+  const uint32_t s = sound.Kind();
+  if (s != VALUE_REAL && s != VALUE_INT32 && s != VALUE_INT64 && s != VALUE_REF) return CValue(-1);
   return w.Call(mufn_audio_play_sound_on, {e, sound, CValue(loop), CValue(priority)});
 }
 inline CValue Sfx(const CScriptFrame& f, const CValue& sound) {

@@ -14,6 +14,7 @@
 #include <sstream>
 #include <vector>
 
+#include "engine/data/AsyncSaveLoad.h"
 #include "engine/data/FileRoots.h"
 #include "engine/graphics/Display.h"
 #include "engine/graphics/Shader.h"
@@ -578,6 +579,8 @@ ScenarioResult Scenario_Run(const std::string& path, const std::map<std::string,
     AppSurface_DrawAutomatically = true;  // a game's compositor turns it off
     GameOptions_Settings = GameOptionSettings();
     Console_ResetFiles();
+    // A game that ends during a save leaves its buffer group begun.
+    AsyncSaveLoad_ResetGroup();
     GC_SetHeadless(false);
     GC_SetAutomatic(automatic);
     GC_SetStepValidation(validation);

@@ -131,7 +131,7 @@ TEST(GameData, BuildsTheSameBytesTwice) {
   EXPECT_EQ(a.sprites, 4613);
   EXPECT_EQ(a.sounds, 621);
   EXPECT_EQ(a.fonts, 72);
-  EXPECT_EQ(a.shaders, 60);
+  EXPECT_EQ(a.shaders, 61);
   // Text measured before any format names a font starts in the text
   // library's fallback, which must be one of the game's fonts.
   std::ifstream in(input.manifestPath, std::ios::binary);

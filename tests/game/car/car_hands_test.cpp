@@ -52,7 +52,7 @@ TEST(CarHands, GatesHitsCameraAndMenu) {
     // Every blocker that exists refuses both gates, obj_popup_hold too.
     // (Screens with events of their own stand in as their bare children.)
     for (const char* blocker :
-         {"obj_popup_hold", "obj_car_road_event", "obj_car_dialogue", "obj_options", "obj_car_garage_ui",
+         {"obj_popup_hold", "obj_car_road_event", "obj_car_dialogue", "obj_car_options", "obj_car_garage_ui",
           "obj_car_introspection", "obj_car_quest_window", "obj_car_time_pass", "obj_event"}) {
       const CValue made = car_kit::Make(f, blocker);
       expect(!Gate(f, &qxl_Script_scr_can_move_car), std::string("move refused by ") + blocker);

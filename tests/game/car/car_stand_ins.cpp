@@ -15,6 +15,12 @@ QXL_EVENT(obj_car_music, Step, 0) {}
 QXL_EVENT(obj_car_music, Step, 2) {}
 QXL_EVENT(obj_car_music, Draw, 73) {}
 QXL_EVENT(obj_car_music, CleanUp, 0) {}
+QXL_EVENT(obj_car_options, Create, 0) {}
+QXL_EVENT(obj_car_options, Step, 0) {}
+QXL_EVENT(obj_car_options, Step, 2) {}
+QXL_EVENT(obj_car_options, Draw, 73) {}
+QXL_EVENT(obj_car_options, Destroy, 0) {}
+QXL_EVENT(obj_car_options, CleanUp, 0) {}
 QXL_EVENT(obj_car_dialogue, Create, 0) {}
 QXL_EVENT(obj_car_dialogue, Step, 0) {}
 QXL_EVENT(obj_car_dialogue, Destroy, 0) {}

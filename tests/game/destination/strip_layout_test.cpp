@@ -11,6 +11,7 @@
 #include "engine/script/authoring/ScriptAuthoringOps.h"
 #include "game/destination/SceneKit.h"
 #include "tests/game/destination/dest_scene_world.h"
+#include "tests/support/silenced_object.h"
 
 namespace strip_layout_test {
 
@@ -89,6 +90,7 @@ void Slots(const CScriptFrame& f, Results& r) {
   }
   Building(f, 1, "rehab", 0);
   r["slots/rehab_later"] = S(f, dsv_next_dest_option, 1) + " " + S(f, dsv_next_dest_option_id, 1);
+  TestSupport_SilenceObject("obj_character_creation");
   const CValue creation = Make(f, "obj_character_creation");
   Building(f, 1, "rehab", 0);
   r["slots/rehab_creation"] = S(f, dsv_next_dest_option, 1) + " " + S(f, dsv_next_dest_option_id, 1);

@@ -158,7 +158,7 @@ CValue Screen_AsMap(const CScriptFrame& f, ScriptFunction script, CArgs args) {
 
 std::string MapScreenWorld::Run(int frames) {
   using namespace map_screen_world;
-  g_world = this;
+  map_screen_world::g_world = this;
   w.scenario = "tests/game/map/map_screen.scenario";
   w.frames = frames;
   w.setup = [this](const CScriptFrame&) {
@@ -187,7 +187,7 @@ std::string MapScreenWorld::Run(int frames) {
     if (it != post.end()) it->second(f);
   };
   const std::string out = MapWorld_Run(w);
-  g_world = nullptr;
+  map_screen_world::g_world = nullptr;
   return out;
 }
 

@@ -31,8 +31,9 @@ CValue Logged(const CScriptFrame& f, const char* name) {
   CVariableBinding people_global_##name{#name};
 #define PEOPLE_STAND_INS(X)                                                                                          \
   X(scr_dialogue_get_id)                                                                                             \
-  X(scr_create_dialogue) X(scr_dialogue_get_from_tag) X(scr_create_shop) X(scr_show_shop) X(scr_quest_add)           \
-      X(scr_quest_complete) X(scr_quest_all_objectives_done) X(scr_quest_remove) X(scr_create_quest_window)          \
+  X(scr_create_dialogue)                                                                                             \
+  X(scr_dialogue_get_from_tag) X(scr_create_shop) X(scr_show_shop) X(scr_quest_add) X(scr_quest_complete)            \
+      X(scr_quest_all_objectives_done) X(scr_quest_remove) X(scr_create_quest_window)                                \
           X(scr_create_quest_notification_new_quest) X(scr_quest_get_type) X(scr_quest_get_dev_name)                 \
               X(scr_music_group_got) X(scr_music_unlock) X(scr_hh_get_level) X(scr_hh_get_id) X(scr_hh_get_dev_name) \
                   X(scr_hh_get_slot) X(scr_hh_add_perk) X(scr_hh_got) X(scr_camera_zoom_out) X(scr_skill_tree_add)   \
@@ -106,6 +107,7 @@ CValue MakeProp(const CScriptFrame& f) { return Make(f, "obj_pw_prop"); }
 PEOPLE_BARE(obj_pw_hh_list)
 PEOPLE_BARE(obj_pw_calendar)
 PEOPLE_BARE(obj_pw_creation)
+QXL_EVENT(obj_pw_creation, Alarm, 0) {}
 PEOPLE_BARE(obj_pw_race)
 PEOPLE_BARE(obj_pw_traffic)
 PEOPLE_BARE(obj_pw_vignette)

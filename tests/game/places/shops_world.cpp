@@ -26,6 +26,7 @@ QXL_EVENT(obj_shops_inventory, Draw, 73) {}
 QXL_EVENT(obj_shops_inventory, Alarm, 0) {}
 QXL_EVENT(obj_shops_inventory, CleanUp, 0) {}
 QXL_EVENT(obj_shops_dest_list, Create, 0) {}
+QXL_EVENT(obj_shops_cc_list, Create, 0) {}
 QXL_EVENT(obj_shops_input, Create, 0) {}
 QXL_EVENT(obj_shops_input, Step, 0) {}
 QXL_EVENT(obj_shops_input, Step, 1) {}

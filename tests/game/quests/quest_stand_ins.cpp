@@ -4,6 +4,7 @@
 #include "game/frame/TextTables.h"
 #include "game/quests/QuestNames.h"
 #include "game/stats/StatsNames.h"
+#include "tests/support/silenced_object.h"
 
 namespace {
 
@@ -56,6 +57,8 @@ QXL_EVENT(obj_qt_journal, Draw, 73) {}
 QXL_EVENT(obj_qt_journal, CleanUp, 0) {}
 
 QXL_EVENT(obj_quest_services, Create, 0) {
+  // The creation screen only stands for "a new run is being set up" here.
+  TestSupport_SilenceObject("obj_character_creation");
   for (const CVariableBinding* name :
        {&call_scr_road_log_reset, &call_scr_road_buffs_get_cost_mod, &call_scr_banter_deck_shuffle}) {
     Global(*name) = CValue::Method(&qxl_Script_qp_no_service, nullptr);

@@ -10,6 +10,7 @@
 #include "engine/script/authoring/ScriptAuthoringOps.h"
 #include "game/road/RoadKit.h"
 #include "tests/game/road/road_world.h"
+#include "tests/support/silenced_object.h"
 
 namespace road_controller_test {
 
@@ -250,6 +251,8 @@ TEST(RoadControllerEvents, NewRunOpensCharacterCreationWithThreeQuartersOfGas) {
     ::Global(rc_PAUSE_FROM_GAME) = CValue(false);
     ::Global(rc_FROM_PAUSE_RESTART) = CValue(false);
     ::Global(rc_NEW_GAME) = CValue(true);
+    // Only its creation is checked: the screen's own events stay out of this world.
+    TestSupport_SilenceObject("obj_character_creation");
   };
   bool creation = false;
   double gas = -1, gasMax = -1;

@@ -13,6 +13,7 @@
 #include "game/road/step/PlaceNames.h"
 #include "game/road/step/RoadStep.h"
 #include "tests/game/road/road_world.h"
+#include "tests/support/silenced_object.h"
 
 namespace road_step_test {
 
@@ -154,6 +155,8 @@ TEST(RoadStepDriving, EveryBlockerHoldsTheDrive) {
         Set(f, rc_road_event_delay_time, CValue(1000));
       } else {
         // Made invisible: a blocker with its own drawing (the day-change card) draws nothing here.
+        // A screen with events of its own only has to exist here.
+        if (b == "obj_options") TestSupport_SilenceObject("obj_options");
         const CValue made = road_kit::Make(f, b.c_str());
         f.Call(fn_variable_instance_set, {made, CValue("visible"), CValue(false)});
         // An aftermath with nothing left to play ends in its first step: this one still plays.
