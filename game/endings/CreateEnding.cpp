@@ -46,8 +46,11 @@ void Photo(const CScriptFrame& f, const CValue& id, const std::string& key) {
   const CValue texel = f.Call(enfn_shader_get_uniform, {CValue(kShaderBlur), CValue("texel_size")});
   const CValue vector = f.Call(enfn_shader_get_uniform, {CValue(kShaderBlur), CValue("blur_vector")});
   f.Call(enfn_surface_set_target, {a});
-  f.Call(enfn_draw_surface_stretched,
-         {Game_BuiltinVariable(f, "application_surface"), CValue(-60), CValue(-40), CValue(240), CValue(135)});
+  // Without the game's frame (a world that draws none) the photo starts blank.
+  const CValue frame = Game_BuiltinVariable(f, "application_surface");
+  if (IsNumber(frame) && f.Call(enfn_surface_exists, {frame}).Bool()) {
+    f.Call(enfn_draw_surface_stretched, {frame, CValue(-60), CValue(-40), CValue(240), CValue(135)});
+  }
   if (key == "prison") {
     CValue mug(kSpriteMugshotDefault);
     if (Exists(f, "obj_prison_ending_controller")) mug = Read(f, "obj_prison_ending_controller", env_mugshot_sprite);

@@ -149,8 +149,8 @@ inline double Lin(const CScriptFrame& f, double t, double b, double c, double d)
 inline double Sin(const CScriptFrame& f, double t, double b, double c, double d) {
   return Tween(f, &qxl_Script_scr_tween_in_out_sin, t, b, c, d);
 }
-inline void GuiBegin(const CScriptFrame& f) { f.Call(&qxl_Script_scr_draw_gui_begin, {}); }
-inline void GuiEnd(const CScriptFrame& f) { f.Call(&qxl_Script_scr_draw_gui_end, {}); }
+inline void GuiBegin(const CScriptFrame& f) { Call(f, encall_scr_draw_gui_begin); }
+inline void GuiEnd(const CScriptFrame& f) { Call(f, encall_scr_draw_gui_end); }
 // A verb pressed this step, through the input library by its global name.
 inline bool Pressed(const CScriptFrame& f, const char* verb) {
   return Flag(Call(f, encall_input_check_pressed, {CValue(verb)}));

@@ -7,7 +7,6 @@
 // is read only while idle; the next pop-up comes only once none is left.
 #include "game/endings/EndingKit.h"
 #include "game/endings/EndingScripts.h"
-#include "game/ui/KitScripts.h"
 
 namespace ending_screen {
 
@@ -30,7 +29,7 @@ void Restart(const CScriptFrame& f) {
     const CValue key = id >= 0 ? At(Read(f, "obj_ending_list", env_ending_music), int32_t(id)) : CValue("none");
     track = Call(f, encall_scr_music_get_track, {Call(f, encall_scr_music_get_id, {key})});
   }
-  f.Call(&qxl_Script_scr_game_restart, {track, position});
+  Call(f, encall_scr_game_restart, {track, position});
 }
 
 }  // namespace ending_screen

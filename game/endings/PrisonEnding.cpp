@@ -17,7 +17,10 @@ constexpr int kBlack = 0;
 
 void Sound(const CScriptFrame& f, const char* name, const CValue& loop = CValue(), const CValue& overlap = CValue(),
            CValue* voice = nullptr) {
-  const CValue v = Call(f, encall_scr_sfx_play, {Game_ObjectIndex(f, name), loop, overlap});
+  // A sound the data file lacks plays nothing (the mixer would refuse its index).
+  const CValue asset = Game_ObjectIndex(f, name);
+  if (Num(asset, -1) < 0) return;
+  const CValue v = Call(f, encall_scr_sfx_play, {asset, loop, overlap});
   if (voice != nullptr) *voice = v;
 }
 
@@ -45,8 +48,11 @@ QXL_EVENT(obj_prison_ending_controller, Create, 0) {
   CValue siren;
   Sound(f, "snd_re_siren_loop", CValue(true), CValue(true), &siren);
   Set(f, env_siren_sound, siren);
-  f.Call(enfn_audio_sound_gain, {siren, CValue(0), CValue(0)});
-  f.Call(enfn_audio_sound_gain, {siren, CValue(1), CValue(30)});
+  // A siren the mixer did not start has no gain to set.
+  if (Num(siren, -1) >= 0) {
+    f.Call(enfn_audio_sound_gain, {siren, CValue(0), CValue(0)});
+    f.Call(enfn_audio_sound_gain, {siren, CValue(1), CValue(30)});
+  }
   const struct {
     const CVariableBinding* t;
     const CVariableBinding* time;
@@ -118,7 +124,8 @@ QXL_EVENT(obj_prison_ending_controller, Step, 0) {
     }
   }
   if (Is(f, env_mode, "mugshot_linger") && Tick(f, env_mugshot_linger_t, env_mugshot_linger_time)) {
-    f.Call(enfn_audio_sound_gain, {Mine(f, env_siren_sound), CValue(0), CValue(180)});
+    if (R(f, env_siren_sound, -1) >= 0)
+      f.Call(enfn_audio_sound_gain, {Mine(f, env_siren_sound), CValue(0), CValue(180)});
     f.Call(&qxl_Script_scr_create_ending, {f.Call(&qxl_Script_scr_ending_get_id, {CValue("prison")})});
     Set(f, env_mode, CValue("mugshot_done"));
     Call(f, encall_scr_sound_fade_out, {Game_ObjectIndex(f, "snd_re_siren_loop"), CValue(30)});
