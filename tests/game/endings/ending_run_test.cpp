@@ -145,6 +145,38 @@ TEST(EndingRun, EndsTheRunWithGrantsMusicRecordUnlocksAndSave) {
             "scr_music_unlock(song_a, 0); scr_save_game()");
 }
 
+TEST(EndingRun, EachEndingGrantsItsOwnAchievementAndMemory) {
+  // Ending ids of the world's table; the two variants grant nothing.
+  const std::vector<std::pair<int, const char*>> cases = {
+      {0, "ACH_ENDING_FAIL end_game_over"},
+      {1, " "},
+      {2, "ACH_ENDING_RACE end_race"},
+      {3, "ACH_ENDING_FESTIVAL end_festival"},
+      {4, "ACH_ENDING_JAIL end_prison"},
+      {5, "ACH_ENDING_MOUNTAIN end_mountain"},
+      {6, "ACH_ENDING_WORK end_work"},
+      {7, "ACH_ENDING_REHAB end_rehab"},
+      {8, "ACH_ENDING_INHERITANCE end_inheritance"},
+      {9, " "},
+      {10, "ACH_ENDING_PARTY end_party"},
+  };
+  for (const auto& [id, want] : cases) {
+    EndingsWorld w;
+    w.frames = 1;
+    std::string granted;
+    w.before = [&, id = id](const CScriptFrame& f, int) {
+      End(f, id);
+      const CValue stats = EndingsWorld_Find(f, "obj_stats_controller");
+      const bool any = EndingsWorld_Get(f, stats, "memories").Real() > 0;
+      granted = " " + (any ? T(f, EndingsWorld_Get(f, stats, "memory")[0]) : std::string());
+    };
+    ASSERT_EQ(EndingsWorld_Run(w), "") << id;
+    const std::string call = EndingsWorld_Calls(w, "scr_steam_achievement_unlock");
+    const std::string achievement = call.empty() ? "" : call.substr(29, call.size() - 30);
+    EXPECT_EQ(achievement + granted, want) << id;
+  }
+}
+
 TEST(EndingRun, ThePhotoIsBlurredDownThenAcrossWithItsStampAndSaved) {
   EndingsWorld w;
   w.frames = 2;
