@@ -48,7 +48,8 @@ bool Verb(const std::map<int, std::set<std::string>>& table, const CScriptFrame&
   X(scr_steam_achievement_unlock)                                                                                    \
   X(scr_music_pause)                                                                                                 \
   X(scr_sound_pc_change_mode)                                                                                        \
-  X(scr_inventory_close) X(scr_music_get_id) X(scr_music_get_track) X(scr_music_get_title) X(scr_music_get_artist)   \
+  X(scr_inventory_close)                                                                                             \
+  X(scr_music_get_id) X(scr_music_get_track) X(scr_music_get_title) X(scr_music_get_artist)                          \
       X(scr_music_song_group_get_id) X(scr_music_unlock) X(scr_write_ending_to_meta_save_controller) X(scr_sfx_play) \
           X(scr_save_game) X(scr_game_restart) X(scr_get_random_asset_from_tag) X(scr_hh_get_button_sprite)          \
               X(scr_sound_fade_out) X(scr_traffic_get_car_id) X(scr_road_controller_add_c_car)                       \
@@ -88,14 +89,15 @@ void Original(const char* name, RValue* result, CInstance* self, CInstance* othe
     }                                                                                                 \
     Original(#builtin, result, self, other, argc, args);                                              \
   }
-#define ENDINGS_RECORDERS(X)                                                                                 \
-  X(draw_sprite)                                                                                             \
-  X(draw_sprite_ext)                                                                                         \
-  X(draw_text)                                                                                               \
-  X(draw_text_ext)                                                                                           \
-  X(draw_rectangle)                                                                                          \
-  X(draw_clear_alpha) X(draw_set_halign) X(draw_set_font) X(draw_set_colour) X(draw_set_alpha) X(shader_set) \
-      X(shader_reset) X(shader_set_uniform_f) X(draw_surface) X(surface_save)
+#define ENDINGS_RECORDERS(X)                                                                             \
+  X(draw_sprite)                                                                                         \
+  X(draw_sprite_ext)                                                                                     \
+  X(draw_text)                                                                                           \
+  X(draw_text_ext)                                                                                       \
+  X(draw_rectangle)                                                                                      \
+  X(draw_clear_alpha)                                                                                    \
+  X(draw_set_halign) X(draw_set_font) X(draw_set_colour) X(draw_set_alpha) X(shader_set) X(shader_reset) \
+      X(shader_set_uniform_f) X(draw_surface) X(surface_save)
 ENDINGS_RECORDERS(ENDINGS_RECORDER)
 
 // A restart would end the world's run: it is only logged.
@@ -117,9 +119,11 @@ void Key(const std::map<int, std::set<int>>& table, RValue* result, int32_t argc
   RValue_InitReal(result, on ? 1 : 0);
 }
 void KeyPressed(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args) {
+  if (g_endingsWorld == nullptr) return (void)RValue_InitReal(result, 0);
   Key(g_endingsWorld->keysPressed, result, argc, args);
 }
 void KeyHeld(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args) {
+  if (g_endingsWorld == nullptr) return (void)RValue_InitReal(result, 0);
   Key(g_endingsWorld->keysHeld, result, argc, args);
 }
 
