@@ -238,3 +238,11 @@ CValue EventsWorld_Open(const CScriptFrame& f, const char* name) {
 #undef EVENTS_STAND_INS
 #undef EVENTS_RECORDER
 #undef EVENTS_RECORDERS
+
+// The endings' stand-ins hold fields only: none of the screen's or the arrest's events run.
+QXL_EVENT(obj_ev_ending, Create, 0) {}
+QXL_EVENT(obj_ev_ending, Step, 0) {}
+QXL_EVENT(obj_ev_ending, Draw, 73) {}
+QXL_EVENT(obj_ev_prison, Create, 0) {}
+QXL_EVENT(obj_ev_prison, Step, 0) {}
+QXL_EVENT(obj_ev_prison, Draw, 73) {}

@@ -88,57 +88,58 @@ CValue StandIn(const CScriptFrame& f, const char* name) {
 #define HOOKS_STAND_IN(name)                                         \
   QXL_SCRIPT(hooks_stand_in_##name) { f.Return(StandIn(f, #name)); } \
   CVariableBinding hkw_##name{#name};
-#define HOOKS_STAND_INS(X)                                                                                                 \
-  X(scr_ailment_add)                                                                                                       \
-  X(scr_ailment_cure)                                                                                                      \
-  X(scr_ailment_cure_random_negative)                                                                                      \
-  X(scr_ailment_cure_random_positive) X(scr_ailment_get_random) X(scr_ailment_got) X(scr_banter_deck_shuffle) X(           \
-      scr_bg_get_id) X(scr_bg_railing_change) X(scr_bg_railing_end) X(scr_bg_railing_start) X(scr_bg_sidewalk_start)       \
-      X(scr_bg_sidewalk_stop) X(scr_bg_strip_create) X(scr_bg_strips_kill) X(scr_bg_strips_set_from_bgset) X(              \
-          scr_bgset_get_id) X(scr_calendar_close) X(scr_calendar_get_quest_number) X(scr_camera_zoom_time) X(scr_car_stop) \
-          X(scr_car_wear_get_id) X(scr_car_wear_remove) X(scr_change_env_lut) X(scr_city_spawn_initial_pedestrians) X(     \
-              scr_close_car_menu) X(scr_create_ending) X(scr_create_hh_exp_delay) X(scr_create_passive_effect_flash)       \
-              X(scr_create_passive_effect_flash_passive_skill) X(scr_create_passive_effect_flash_trait) X(                 \
-                  scr_create_passive_effect_flash_upgrade) X(scr_create_prompt_empty) X(scr_create_quest_window)           \
-                  X(scr_create_road_temp_object) X(scr_create_temp_bg_object) X(scr_dest_activate_world_sounds) X(         \
-                      scr_dest_add_butterflies) X(scr_dest_add_forest_critters) X(scr_dest_add_street_lights)              \
-                      X(scr_dest_get_id) X(scr_dest_hhs_check_for_quest_completion) X(scr_dest_hhs_check_for_talks) X(     \
-                          scr_destination_find_option) X(scr_driver_change_sprite) X(scr_ending_get_id)                    \
-                          X(scr_env_get_lut) X(scr_gain_skill_point) X(scr_gb_add_item) X(scr_got_trait) X(                \
-                              scr_hh_bride_change_portraits) X(scr_hh_enable_talk) X(scr_hh_get_id) X(scr_hh_get_name)     \
-                              X(scr_hh_get_sprite) X(scr_hh_got) X(scr_hh_got_perk) X(scr_hh_perk_do_messy) X(             \
-                                  scr_hh_trigger_cigarette_share) X(scr_hh_trigger_gambler_end)                            \
-                                  X(scr_hh_trigger_gambler_start) X(scr_hh_trigger_street_musician) X(                     \
-                                      scr_introspection_deck_update) X(scr_inventory_close) X(scr_is_night)                \
-                                      X(scr_item_get_id) X(scr_item_got) X(scr_item_got_tag) X(                            \
-                                          scr_item_transform_all) X(scr_journal_close) X(scr_leave_dest) X(scr_map_close)  \
-                                          X(scr_map_save_pen_marker_sprite) X(scr_memory_add) X(scr_music_menu_close) X(   \
-                                              scr_music_resume) X(scr_passive_skill_get_desc) X(scr_passive_skill_get_id)  \
-                                              X(scr_passive_skill_get_name) X(scr_pedestrian_controller_activate) X(       \
-                                                  scr_percent_chance) X(scr_person_get_id_devname) X(scr_quest_fail)       \
-                                                  X(scr_quest_get_id) X(scr_quest_get_objectives) X(scr_quest_got) X(      \
-                                                      scr_quest_objective_complete) X(scr_quest_objective_progress)        \
-                                                      X(scr_race_create_temp_objects) X(                                   \
-                                                          scr_road_controller_add_c_car) X(scr_road_event_add_armor)       \
-                                                          X(scr_road_event_create_attack_deck) X(                          \
-                                                              scr_road_event_set_enemy)                                    \
-                                                              X(scr_road_stop_instance_calc_x) X(scr_road_y_tween) X(      \
-                                                                  scr_save_game) X(scr_sfx_play) X(scr_skill_get_id)       \
-                                                                  X(scr_skill_tree_add) X(scr_skill_tree_got) X(           \
-                                                                      scr_skills_refresh) X(scr_sound_ambience_change)     \
-                                                                      X(scr_sound_ambience_change_back_to_outside) X(      \
-                                                                          scr_sound_pc_change_mode)                        \
-                                                                          X(scr_sound_tire_condition_change) X(            \
-                                                                              scr_stat_change) X(scr_stat_menu_close)      \
-                                                                              X(scr_steam_achievement_unlock) X(           \
-                                                                                  scr_traffic_get_car_id)                  \
-                                                                                  X(scr_traffic_pause) X(                  \
-                                                                                      scr_trait_gain)                      \
-                                                                                      X(scr_trait_get_desc) X(             \
-                                                                                          scr_trait_get_id)                \
-                                                                                          X(scr_trait_get_name) X(         \
-                                                                                              scr_upgrade_get_id)          \
-                                                                                              X(scr_upgrade_got) X(        \
+#define HOOKS_STAND_INS(X)                                                                                                \
+  X(scr_ailment_add)                                                                                                      \
+  X(scr_ailment_cure)                                                                                                     \
+  X(scr_ailment_cure_random_negative)                                                                                     \
+  X(scr_ailment_cure_random_positive)                                                                                     \
+  X(scr_ailment_get_random) X(scr_ailment_got) X(scr_banter_deck_shuffle) X(scr_bg_get_id) X(scr_bg_railing_change) X(    \
+      scr_bg_railing_end) X(scr_bg_railing_start) X(scr_bg_sidewalk_start) X(scr_bg_sidewalk_stop)                        \
+      X(scr_bg_strip_create) X(scr_bg_strips_kill) X(scr_bg_strips_set_from_bgset) X(scr_bgset_get_id) X(                 \
+          scr_calendar_close) X(scr_calendar_get_quest_number) X(scr_camera_zoom_time) X(scr_car_stop)                    \
+          X(scr_car_wear_get_id) X(scr_car_wear_remove) X(scr_change_env_lut) X(scr_city_spawn_initial_pedestrians) X(    \
+              scr_close_car_menu) X(scr_create_ending) X(scr_create_hh_exp_delay) X(scr_create_passive_effect_flash)      \
+              X(scr_create_passive_effect_flash_passive_skill) X(scr_create_passive_effect_flash_trait) X(                \
+                  scr_create_passive_effect_flash_upgrade) X(scr_create_prompt_empty) X(scr_create_quest_window)          \
+                  X(scr_create_road_temp_object) X(scr_create_temp_bg_object) X(scr_dest_activate_world_sounds) X(        \
+                      scr_dest_add_butterflies) X(scr_dest_add_forest_critters) X(scr_dest_add_street_lights)             \
+                      X(scr_dest_get_id) X(scr_dest_hhs_check_for_quest_completion) X(scr_dest_hhs_check_for_talks) X(    \
+                          scr_destination_find_option) X(scr_driver_change_sprite) X(scr_ending_get_id)                   \
+                          X(scr_env_get_lut) X(scr_gain_skill_point) X(scr_gb_add_item) X(scr_got_trait) X(               \
+                              scr_hh_bride_change_portraits) X(scr_hh_enable_talk) X(scr_hh_get_id) X(scr_hh_get_name)    \
+                              X(scr_hh_get_sprite) X(scr_hh_got) X(scr_hh_got_perk) X(scr_hh_perk_do_messy) X(            \
+                                  scr_hh_trigger_cigarette_share) X(scr_hh_trigger_gambler_end)                           \
+                                  X(scr_hh_trigger_gambler_start) X(scr_hh_trigger_street_musician) X(                    \
+                                      scr_introspection_deck_update) X(scr_inventory_close) X(scr_is_night)               \
+                                      X(scr_item_get_id) X(scr_item_got) X(scr_item_got_tag) X(                           \
+                                          scr_item_transform_all) X(scr_journal_close) X(scr_leave_dest) X(scr_map_close) \
+                                          X(scr_map_save_pen_marker_sprite) X(scr_memory_add) X(scr_music_menu_close) X(  \
+                                              scr_music_resume) X(scr_passive_skill_get_desc) X(scr_passive_skill_get_id) \
+                                              X(scr_passive_skill_get_name) X(scr_pedestrian_controller_activate) X(      \
+                                                  scr_percent_chance) X(scr_person_get_id_devname) X(scr_quest_fail)      \
+                                                  X(scr_quest_get_id) X(scr_quest_get_objectives) X(scr_quest_got) X(     \
+                                                      scr_quest_objective_complete) X(scr_quest_objective_progress)       \
+                                                      X(scr_race_create_temp_objects) X(                                  \
+                                                          scr_road_controller_add_c_car) X(scr_road_event_add_armor)      \
+                                                          X(scr_road_event_create_attack_deck) X(                         \
+                                                              scr_road_event_set_enemy)                                   \
+                                                              X(scr_road_stop_instance_calc_x) X(scr_road_y_tween) X(     \
+                                                                  scr_save_game) X(scr_sfx_play) X(scr_skill_get_id)      \
+                                                                  X(scr_skill_tree_add) X(scr_skill_tree_got) X(          \
+                                                                      scr_skills_refresh) X(scr_sound_ambience_change)    \
+                                                                      X(scr_sound_ambience_change_back_to_outside) X(     \
+                                                                          scr_sound_pc_change_mode)                       \
+                                                                          X(scr_sound_tire_condition_change) X(           \
+                                                                              scr_stat_change) X(scr_stat_menu_close)     \
+                                                                              X(scr_steam_achievement_unlock) X(          \
+                                                                                  scr_traffic_get_car_id)                 \
+                                                                                  X(scr_traffic_pause) X(                 \
+                                                                                      scr_trait_gain)                     \
+                                                                                      X(scr_trait_get_desc) X(            \
+                                                                                          scr_trait_get_id)               \
+                                                                                          X(scr_trait_get_name) X(        \
+                                                                                              scr_upgrade_get_id)         \
+                                                                                              X(scr_upgrade_got) X(       \
                                                                                                   scr_weather_change)
 HOOKS_STAND_INS(HOOKS_STAND_IN)
 
@@ -199,6 +200,9 @@ HOOKS_BARE(obj_tg_items)
 #undef HOOKS_BARE
 
 std::string HooksWorld_Run(HooksWorld& world) {
+  // Ids are numbered per run: a list left by an earlier run would make plain
+  // numbers of this one (a prop's x, say) read as ids.
+  hooks_world::Ids().clear();
   g_hooksWorld = &world;
   const ScenarioResult r = Scenario_Run("tests/game/events/hooks/hooks_world.scenario");
   g_hooksWorld = nullptr;
