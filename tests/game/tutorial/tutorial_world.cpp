@@ -2,6 +2,7 @@
 // bare stand-ins' empty events and the small instance helpers.
 #include "tests/game/tutorial/tutorial_world.h"
 
+#include "engine/script/BuiltinTable.h"
 #include "engine/script/builtins/MiscBuiltins.h"
 #include "engine/value/Instance.h"
 #include "game/frame/FrameNames.h"
@@ -56,6 +57,18 @@ QXL_EVENT(obj_tut_table, Destroy, 0) {
   if (g_tutTableDestroy) g_tutTableDestroy(f);
 }
 
+TutorialInput* g_input = nullptr;
+
+void KeyReleased(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args) {
+  bool released = false;
+  if (g_input != nullptr && argc > 0) {
+    auto it = g_input->released.find(g_input->step);
+    released = it != g_input->released.end() && it->second.count(int(RValue_GetReal(&args[0]))) != 0;
+  }
+  RValue_Free(result);
+  RValue_InitBool(result, released ? 1 : 0);
+}
+
 }  // namespace tutorial_world
 
 StatsWorld TutorialWorld(TutorialInput& input) {
@@ -69,6 +82,10 @@ StatsWorld TutorialWorld(TutorialInput& input) {
   w.answers["input_check_pressed"] = [in](const CScriptFrame&) { return CValue(in->accepts.count(in->step) > 0); };
   w.answers["input_player_using_gamepad"] = [in](const CScriptFrame&) {
     return CValue(in->gamepadAlways || in->gamepad.count(in->step) > 0);
+  };
+  w.create = [in](const CScriptFrame&) {
+    tutorial_world::g_input = in;
+    BuiltinFunction_Replace("keyboard_check_released", &tutorial_world::KeyReleased);
   };
   return w;
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 
@@ -17,6 +18,7 @@ struct TutorialInput {
   std::set<int> accepts;  // steps in which "accept" is pressed
   std::set<int> gamepad;  // steps in which a gamepad is in use
   bool gamepadAlways = false;
+  std::map<int, std::set<int>> released;  // keys released, by step (keyboard_check_released)
   int step = 0;  // the step running, kept by the world
 };
 
