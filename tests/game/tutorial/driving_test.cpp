@@ -26,8 +26,13 @@ TEST(TutorialDriving, MoveCarMessagesEndOnReleasedKeysOnlyOnceShownAndAFarCarRus
   // ends it (the machine moves on in 35); the second fades in over 36-65, the 80-frame
   // wait runs 67-146 and the last row ends the tutorial in 147.
   const Case cases[] = {
-      {"A released mid-fade, once shown, and during the wait", 0, {{20, {65}}, {34, {65}}, {65, {68}}, {70, {65}}},
-       147, 4, 4, 5},
+      {"A released mid-fade, once shown, and during the wait",
+       0,
+       {{20, {65}}, {34, {65}}, {65, {68}}, {70, {65}}},
+       147,
+       4,
+       4,
+       5},
       {"right arrow released once shown", 0, {{34, {39}}, {65, {37}}}, 147, 4, 4, 5},
       {"the car beyond 600 from the start", 700, {}, 8, -1, -1, -1},
   };

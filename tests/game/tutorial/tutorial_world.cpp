@@ -59,14 +59,33 @@ QXL_EVENT(obj_tut_table, Destroy, 0) {
 
 TutorialInput* g_input = nullptr;
 
-void KeyReleased(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-  bool released = false;
+void Answer(RValue* result, const std::map<int, std::set<int>>& keys, int32_t argc, RValue* args) {
+  bool on = false;
   if (g_input != nullptr && argc > 0) {
-    auto it = g_input->released.find(g_input->step);
-    released = it != g_input->released.end() && it->second.count(int(RValue_GetReal(&args[0]))) != 0;
+    auto it = keys.find(g_input->step);
+    on = it != keys.end() && it->second.count(int(RValue_GetReal(&args[0]))) != 0;
   }
   RValue_Free(result);
-  RValue_InitBool(result, released ? 1 : 0);
+  RValue_InitBool(result, on ? 1 : 0);
+}
+const std::map<int, std::set<int>> kNoKeys;
+void KeyReleased(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args) {
+  Answer(result, g_input != nullptr ? g_input->released : kNoKeys, argc, args);
+}
+void KeyPressed(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args) {
+  Answer(result, g_input != nullptr ? g_input->pressed : kNoKeys, argc, args);
+}
+
+// The two key built-ins answer from the test's input for one run only.
+struct KeyBuiltins {
+  NativeFunction released = nullptr, pressed = nullptr;
+  bool swapped = false;
+};
+KeyBuiltins g_keys;
+
+NativeFunction Current(const char* name) {
+  const int32_t index = BuiltinFunction_IndexOf(name);
+  return index >= 0 ? BuiltinFunction_Entry(index)->function : nullptr;
 }
 
 }  // namespace tutorial_world
@@ -83,15 +102,31 @@ StatsWorld TutorialWorld(TutorialInput& input) {
   w.answers["input_player_using_gamepad"] = [in](const CScriptFrame&) {
     return CValue(in->gamepadAlways || in->gamepad.count(in->step) > 0);
   };
-  w.create = [in](const CScriptFrame&) {
+  w.create = [in](const CScriptFrame& f) {
+    if (in->create) in->create(f);
     tutorial_world::g_input = in;
-    BuiltinFunction_Replace("keyboard_check_released", &tutorial_world::KeyReleased);
+    using namespace tutorial_world;
+    if (!g_keys.swapped) {
+      g_keys.released = Current("keyboard_check_released");
+      g_keys.pressed = Current("keyboard_check_pressed");
+      g_keys.swapped = true;
+    }
+    BuiltinFunction_Replace("keyboard_check_released", &KeyReleased);
+    BuiltinFunction_Replace("keyboard_check_pressed", &KeyPressed);
   };
   return w;
 }
 
 std::string TutorialWorld_Run(StatsWorld& world) {
-  return StatsWorld_RunScenario(world, "tests/game/tutorial/tutorial_world.scenario", nullptr);
+  using namespace tutorial_world;
+  const std::string error = StatsWorld_RunScenario(world, "tests/game/tutorial/tutorial_world.scenario", nullptr);
+  g_input = nullptr;
+  if (g_keys.swapped) {
+    BuiltinFunction_Replace("keyboard_check_released", g_keys.released);
+    BuiltinFunction_Replace("keyboard_check_pressed", g_keys.pressed);
+    g_keys.swapped = false;
+  }
+  return error;
 }
 
 CValue Tut_Make(const CScriptFrame& f, const char* object) {

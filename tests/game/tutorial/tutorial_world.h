@@ -19,6 +19,9 @@ struct TutorialInput {
   std::set<int> gamepad;  // steps in which a gamepad is in use
   bool gamepadAlways = false;
   std::map<int, std::set<int>> released;  // keys released, by step (keyboard_check_released)
+  std::map<int, std::set<int>> pressed;   // keys pressed, by step (keyboard_check_pressed)
+  // At the probe's creation, after the stand-ins are bound: a test binds its own here.
+  std::function<void(const CScriptFrame&)> create;
   int step = 0;  // the step running, kept by the world
 };
 
