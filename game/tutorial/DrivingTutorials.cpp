@@ -117,7 +117,8 @@ QXL_EVENT(obj_car_menu_tutorial_simplified, Draw, 73) {
   f.Call(tf_draw_set_halign, {CValue(kAlignCentre)});
   f.Call(tf_draw_set_font, {CValue(kFontPrompt)});
   const CValue text = UsingGamepad(f) ? f.Self(tv_text_gp).Get() : f.Self(tv_text).Get();
-  f.Call(qxl_Script_scr_draw_text_outline, {Mine(f, "x"), CValue(Mine(f, "y").Real() - 40), text, textCol, menuCol});
+  f.Call(qxl_Script_scr_draw_text_outline,
+         {CValue(double(Me(f).m_x)), CValue(Me(f).m_y - 40.0), text, textCol, menuCol});
   f.Call(tf_draw_sprite, {Game_ObjectIndex(f, "spr_car_menu_prompt"), CValue(0), CValue(240), CValue(129)});
   f.Call(qxl_Script_scr_draw_gui_end);
 }

@@ -49,7 +49,7 @@ QXL_EVENT(obj_tutorial_passive_message, Step, 0) {
                               {f.Self(tv_tween_in_t).Get(), CValue(0), CValue(1), f.Self(tv_tween_in_time).Get()});
     if (Reached(f.Self(tv_tween_in_t).Real(), f.Self(tv_tween_in_time).Real())) f.Self(tv_tween_in) = CValue(false);
   }
-  const double x = Mine(f, "x").Real(), y = Mine(f, "y").Real();
+  const double x = Me(f).m_x, y = Me(f).m_y;
   const bool over = x <= mx && mx < x + f.Self(tv_w).Real() && y <= my && my < y + f.Self(tv_h).Real();
   if (over && ClickPressed(f)) {
     if (Flag(f.Self(tv_tween_in).Get())) {
@@ -69,7 +69,7 @@ QXL_EVENT(obj_tutorial_passive_message, Step, 0) {
 QXL_EVENT(obj_tutorial_passive_message, Draw, 73) {
   using namespace tut;
   const CValue menuCol = Global(var_MENU_COL), textCol = Global(var_TEXT_COL);
-  const double x = Mine(f, "x").Real(), y = Mine(f, "y").Real(), alpha = Num(f.Self(tv_alpha).Get());
+  const double x = Me(f).m_x, y = Me(f).m_y, alpha = Num(f.Self(tv_alpha).Get());
   f.Call(qxl_Script_scr_draw_gui_begin);
   f.Call(tf_draw_set_alpha, {CValue(alpha * 0.9)});
   f.Call(tf_draw_set_colour, {menuCol});

@@ -33,7 +33,7 @@ QXL_EVENT(obj_reward_message, Step, 0) {
     f.Call(tf_instance_destroy);
   } else if (ClickPressed(f)) {
     const double mx = Num(Global(var_MX).Get(), -1e9), my = Num(Global(var_MY).Get(), -1e9);
-    const double x = Mine(f, "x").Real(), y = Mine(f, "y").Real();
+    const double x = Me(f).m_x, y = Me(f).m_y;
     if (x <= mx && mx <= x + f.Self(tv_w).Real() && y <= my && my <= y + f.Self(tv_h).Real()) {
       f.Call(tf_instance_destroy);
     }
@@ -93,8 +93,9 @@ QXL_EVENT(obj_gui_effect, Draw, 73) {
   using namespace tut;
   f.Call(qxl_Script_scr_draw_gui_begin);
   f.Call(tf_draw_sprite_ext,
-         {f.Self(tv_sprite).Get(), f.Self(tv_ii).Get(), Mine(f, "x"), Mine(f, "y"), Mine(f, "image_xscale"),
-          Mine(f, "image_yscale"), Mine(f, "image_angle"), f.Self(tv_col).Get(), f.Self(tv_alpha).Get()});
+         {f.Self(tv_sprite).Get(), f.Self(tv_ii).Get(), CValue(double(Me(f).m_x)), CValue(double(Me(f).m_y)),
+          CValue(double(Me(f).m_imageXScale)), CValue(double(Me(f).m_imageYScale)), CValue(double(Me(f).m_imageAngle)),
+          f.Self(tv_col).Get(), f.Self(tv_alpha).Get()});
   f.Call(qxl_Script_scr_draw_gui_end);
 }
 
@@ -153,8 +154,8 @@ QXL_EVENT(obj_gui_sprite_scrolling, Draw, 73) {
   f.Call(tf_draw_set_font, {CValue(kFontBanner)});
   f.Call(tf_draw_set_valign, {CValue(kAlignTop)});
   f.Call(tf_draw_set_halign, {CValue(kAlignLeft)});
-  f.Call(qxl_Script_scr_draw_text_outline,
-         {Mine(f, "x"), Mine(f, "y"), f.Self(tv_text).Get(), f.Self(tv_base_col).Get(), Global(var_MENU_COL).Get()});
+  f.Call(qxl_Script_scr_draw_text_outline, {CValue(double(Me(f).m_x)), CValue(double(Me(f).m_y)), f.Self(tv_text).Get(),
+                                            f.Self(tv_base_col).Get(), Global(var_MENU_COL).Get()});
   f.Call(qxl_Script_scr_draw_gui_end);
 }
 

@@ -260,7 +260,7 @@ TUT_CALL(scr_gb_close);
 TUT_CALL(scr_create_gui_effect);
 
 // Fonts by index: a name look-up of that kind is not reliable.
-constexpr int kFontDashboardMid = 35, kFontFlashTitle = 5, kFontFlashDesc = 7, kFontBanner = 38;
+constexpr int kFontFlashTitle = 5, kFontFlashDesc = 7, kFontBanner = 38;
 constexpr int kFontSmall = 20, kFontPrompt = 66, kFontHintTitle = 67, kFontHintBody = 68;
 constexpr int kWhite = 16777215, kNoone = -4;
 constexpr int kAlignLeft = 0, kAlignCentre = 1, kAlignTop = 0, kAlignMiddle = 1, kAlignBottom = 2;
@@ -300,6 +300,8 @@ inline CValue Mine(const CScriptFrame& f, const char* name) {
 inline void SetMine(const CScriptFrame& f, const char* name, const CValue& value) {
   f.Call(tf_variable_instance_set, {SelfId(f), CValue(name), value});
 }
+// The engine's own position and image fields of self, read directly (the hot draws read them every frame).
+inline const CInstance& Me(const CScriptFrame& f) { return *Script_Instance(f.self); }
 inline void Inherited(const CScriptFrame& f) {
   event_inherited_direct(Script_Instance(f.self), Script_Instance(f.other));
 }

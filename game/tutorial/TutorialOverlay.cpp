@@ -19,7 +19,7 @@ void Message(const CScriptFrame& f, int i, const CValue& menuCol) {
   const std::string markup = "[fa_center][fa_top]" + Game_TextOf(f.Self(tv_active_message)[i].Get());
   const CValue element = Game_CallByName(f, tc_quill, {CValue(markup.c_str())});
   if (element.Obj() == nullptr) return;  // no text library in this build
-  Game_CallMember(f, element, tv_starting_format, {CValue(kFontDashboardMid), CValue("c_white_text")});
+  Game_CallMember(f, element, tv_starting_format, {CValue("fnt_dashboard_mid"), CValue("c_white_text")});
   Game_CallMember(f, element, tv_blend, {CValue(kWhite), f.Self(tv_active_message_alpha)[i].Get()});
   Game_CallMember(f, element, tv_flash, {menuCol, CValue(1)});
   for (const auto& d : kOutline) Game_CallMember(f, element, tv_draw, {CValue(x + d[0]), CValue(y + d[1])});

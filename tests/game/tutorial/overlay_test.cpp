@@ -103,9 +103,9 @@ TEST(TutorialOverlay, ClearsDrawsArrowsThenOutlinedMessagesAndSurvivesALostSurfa
     const std::string text = std::string("[fa_center][fa_top]") + (m == 0 ? "one" : "two");
     for (const auto& o : outline) {
       const int dy = std::string(o[1]) == "-1" ? -1 : std::string(o[1]) == "+1" ? 1 : 0;
-      want.push_back("quill " + text + " 35 c_white_text " + o[0] + " " + std::to_string(y + dy));
+      want.push_back("quill " + text + " fnt_dashboard_mid c_white_text " + o[0] + " " + std::to_string(y + dy));
     }
-    want.push_back("quill " + text + " 35 c_white_text 240 " + std::to_string(y));
+    want.push_back("quill " + text + " fnt_dashboard_mid c_white_text 240 " + std::to_string(y));
   }
   ASSERT_GE(frame40.size(), want.size() + 1);
   // The arrow frame is the shared animation frame: compare the rest of each line.
