@@ -11,6 +11,9 @@
 #include <string>
 
 #include "engine/script/authoring/ScriptAuthoringOps.h"
+#include "game/frame/FrameNames.h"
+#include "game/frame/FrameScripts.h"
+#include "game/frame/TextTables.h"
 #include "tests/game/stats/stats_world.h"
 
 struct TutorialInput {

@@ -9,7 +9,7 @@
 
 #include "tests/game/tutorial/tutorial_world.h"
 
-namespace tables_test {
+namespace tutorial_tables_test {
 
 QXL_VAR(steps);
 QXL_VAR(step);
@@ -176,4 +176,4 @@ TEST(TutorialTables, TheRoadEventTutorialPlaysToItsEndWithTheBlurOff) {
   EXPECT_TRUE(blurLeaving);
 }
 
-}  // namespace tables_test
+}  // namespace tutorial_tables_test

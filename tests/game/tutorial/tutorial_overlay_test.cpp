@@ -8,7 +8,7 @@
 
 #include "tests/game/tutorial/tutorial_world.h"
 
-namespace overlay_test {
+namespace tutorial_overlay_test {
 
 QXL_VAR(step);
 QXL_VAR(step_type);
@@ -124,4 +124,4 @@ TEST(TutorialOverlay, ClearsDrawsArrowsThenOutlinedMessagesAndSurvivesALostSurfa
   EXPECT_EQ(lost.empty() ? "" : lost.back().substr(0, 13), "draw_surface ");
 }
 
-}  // namespace overlay_test
+}  // namespace tutorial_overlay_test

@@ -10,7 +10,7 @@
 
 #include "tests/game/tutorial/tutorial_world.h"
 
-namespace step_machine_test {
+namespace tutorial_step_test {
 
 QXL_VAR(step);
 QXL_VAR(step_type);
@@ -203,4 +203,4 @@ TEST(TutorialStepMachine, AHighlightRectangleFadesInOverThirtySteps) {
   EXPECT_NEAR(alphas[2], 1, 1e-9);
 }
 
-}  // namespace step_machine_test
+}  // namespace tutorial_step_test

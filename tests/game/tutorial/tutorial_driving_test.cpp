@@ -8,7 +8,7 @@
 
 #include "tests/game/tutorial/tutorial_world.h"
 
-namespace driving_test {
+namespace tutorial_driving_test {
 
 QXL_VAR(dest_pos);
 inline CFunctionBinding dt_sprite_get_name{"sprite_get_name"};
@@ -116,4 +116,4 @@ TEST(TutorialDriving, MoveCarPromptGivesWayToTheCarMenuPromptWhoseTextFollowsThe
   EXPECT_EQ(texts, "11mouse 12gp 13mouse ");
 }
 
-}  // namespace driving_test
+}  // namespace tutorial_driving_test

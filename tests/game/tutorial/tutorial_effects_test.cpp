@@ -10,7 +10,7 @@
 
 #include "tests/game/tutorial/tutorial_world.h"
 
-namespace effects_test {
+namespace tutorial_effects_test {
 
 QXL_VAR(MX);
 QXL_VAR(MY);
@@ -273,4 +273,4 @@ TEST(TutorialCameraFlash, FadesFromAQuarterOverEightSteps) {
   EXPECT_EQ(gone, 8);
 }
 
-}  // namespace effects_test
+}  // namespace tutorial_effects_test
