@@ -11,8 +11,11 @@ namespace driving_tutorials {
 
 using namespace tut;
 
+// The car's place in the scene; 0 (not moved) without a road controller that has one.
 double DestPos(const CScriptFrame& f) {
-  return Exists(f, "obj_road_controller") ? Num(f.Of(Obj(f, "obj_road_controller"), tv_dest_pos).Get()) : 0;
+  double pos = 0;
+  ReadField(f, "obj_road_controller", tv_dest_pos, &pos);
+  return pos;
 }
 
 }  // namespace driving_tutorials

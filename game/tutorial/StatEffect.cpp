@@ -37,29 +37,29 @@ void ExperienceBar(const CScriptFrame& f) {
     f.Self(tv_hh_bar_exp_max) = Game_CallByName(f, tc_scr_hh_get_max_exp, {CValue(Num(f.Self(tv_hh_level).Get()) + 1)});
     f.Self(tv_hh_bar_perc) = CValue((shown - max) / Num(f.Self(tv_hh_bar_exp_max).Get(), 1));
   }
-  const double levelMax = Exists(f, "obj_social_ui") ? Num(f.Of(Obj(f, "obj_social_ui"), tv_level_max).Get()) : 0;
+  double levelMax = 0;
+  ReadField(f, "obj_social_ui", tv_level_max, &levelMax);
   if (Flag(f.Self(tv_lvl_up_sfx_played).Get()) && Num(f.Self(tv_hh_level).Get()) + 1 >= levelMax) {
     f.Self(tv_hh_bar_perc) = CValue(1);
   }
   if (Reached(f.Self(tv_exp_tween_t).Real(), f.Self(tv_exp_tween_time).Real())) f.Self(tv_tween_exp) = CValue(false);
 }
 
+// Follows the car and the camera; without either (or its fields) the last anchor stays.
 void Follow(const CScriptFrame& f) {
-  if (Exists(f, "obj_road_controller")) {
-    const CValue road = Obj(f, "obj_road_controller");
-    f.Self(tv_draw_x) = CValue(Num(f.Of(road, tv_car_x).Get()) + Num(f.Of(road, tv_cam_x).Get()) +
-                               Num(f.Of(road, tv_car_w).Get()) * 0.5 - 20);
-    const double target = Num(f.Of(road, tv_road_y).Get()) - 64 + Num(f.Self(tv_extra_y).Get());
+  double carX = 0, camX = 0, carW = 0, roadY = 0;
+  if (ReadField(f, "obj_road_controller", tv_car_x, &carX) && ReadField(f, "obj_road_controller", tv_cam_x, &camX) &&
+      ReadField(f, "obj_road_controller", tv_car_w, &carW) && ReadField(f, "obj_road_controller", tv_road_y, &roadY)) {
+    f.Self(tv_draw_x) = CValue(carX + camX + carW * 0.5 - 20);
+    const double target = roadY - 64 + Num(f.Self(tv_extra_y).Get());
     const double y = Num(f.Self(tv_draw_y).Get());
     f.Self(tv_draw_y) = CValue(y + (target - y) * 0.1);
   }
-  if (Exists(f, "obj_camera")) {
-    const CValue cam = Obj(f, "obj_camera");
-    const double w = Num(f.Of(cam, tv_zoom_w).Get()), h = Num(f.Of(cam, tv_zoom_h).Get());
-    if (w != 0 && h != 0) {
-      f.Self(tv_actual_draw_x) = CValue((Num(f.Self(tv_draw_x).Get()) - Num(f.Of(cam, tv_zoom_x).Get())) / w * 480);
-      f.Self(tv_actual_draw_y) = CValue((Num(f.Self(tv_draw_y).Get()) - Num(f.Of(cam, tv_zoom_y).Get())) / h * 270);
-    }
+  double zx = 0, zy = 0, zw = 0, zh = 0;
+  if (ReadField(f, "obj_camera", tv_zoom_x, &zx) && ReadField(f, "obj_camera", tv_zoom_y, &zy) &&
+      ReadField(f, "obj_camera", tv_zoom_w, &zw) && ReadField(f, "obj_camera", tv_zoom_h, &zh) && zw != 0 && zh != 0) {
+    f.Self(tv_actual_draw_x) = CValue((Num(f.Self(tv_draw_x).Get()) - zx) / zw * 480);
+    f.Self(tv_actual_draw_y) = CValue((Num(f.Self(tv_draw_y).Get()) - zy) / zh * 270);
   }
 }
 
@@ -82,8 +82,8 @@ QXL_EVENT(obj_stat_effect, Create, 0) {
   f.Self(tv_text_col) = Global(var_TEXT_COL_GOOD);
   f.Self(tv_ol_col) = Global(var_MENU_COL);
   f.Self(tv_draw_x) = CValue(0);
-  const double roadY =
-      Exists(f, "obj_road_controller") ? Num(f.Of(Obj(f, "obj_road_controller"), tv_road_y).Get()) : 64;
+  double roadY = 64;  // no road line: the anchor starts at 0
+  ReadField(f, "obj_road_controller", tv_road_y, &roadY);
   f.Self(tv_draw_y) = CValue(roadY - 64 + Num(f.Self(tv_extra_y).Get()));
   f.Self(tv_actual_draw_x) = f.Self(tv_draw_x).Get();
   f.Self(tv_actual_draw_y) = f.Self(tv_draw_y).Get();

@@ -201,6 +201,7 @@ TUT_VAR(flash);
 TUT_VAR(draw);
 
 TUT_FN(keyboard_check_released);
+TUT_FN(variable_instance_exists);
 TUT_FN(alarm_set);
 TUT_FN(draw_clear_alpha);
 TUT_FN(draw_rectangle);
@@ -288,6 +289,18 @@ inline CValue Obj(const CScriptFrame& f, const char* name) {
 inline bool Exists(const CScriptFrame& f, const char* name) {
   const CValue index = Obj(f, name);
   return index.Real() >= 0 && f.Call(tf_instance_exists, {index}).Bool();
+}
+// A number field of an object's first instance; false (and `out` untouched) when
+// there is no instance, or it has no such field yet.
+inline bool ReadField(const CScriptFrame& f, const char* object, const CVariableBinding& field, double* out) {
+  const CValue index = Obj(f, object);
+  if (index.Real() < 0 || !f.Call(tf_instance_exists, {index}).Bool()) return false;
+  const CValue first = f.Call(tf_instance_find, {index, CValue(0)});
+  if (!f.Call(tf_variable_instance_exists, {first, CValue(field.m_binding.name)}).Bool()) return false;
+  const CValue v = f.Of(first, field);
+  if (!IsNumber(v)) return false;
+  *out = v.Real();
+  return true;
 }
 inline CValue Make(const CScriptFrame& f, const char* object, double x = 0, double y = 0, double depth = 0) {
   return f.Call(tf_instance_create_depth, {CValue(x), CValue(y), CValue(depth), Game_ObjectIndex(f, object)});

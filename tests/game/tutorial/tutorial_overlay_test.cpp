@@ -124,4 +124,27 @@ TEST(TutorialOverlay, ClearsDrawsArrowsThenOutlinedMessagesAndSurvivesALostSurfa
   EXPECT_EQ(lost.empty() ? "" : lost.back().substr(0, 13), "draw_surface ");
 }
 
+// With the real text library: a sprite tag naming no sprite is the library's to
+// report; the message still shows and the tutorial goes on.
+TEST(TutorialOverlay, AMessageNamingAMissingSpriteStillPlays) {
+  TutorialInput in;
+  in.clicks = {32};
+  StatsWorld w = TutorialWorld(in);
+  w.real.insert("quill");
+  w.frames = 34;
+  CValue t;
+  int row = -1;
+  w.before = [&](const CScriptFrame& f, int n) {
+    in.step = n;
+    if (n != 1) return;
+    t = Overlay(f);
+    f.Of(t, var_step_message)[2] = CValue("Press [spr_no_such_icon,0] to go on");
+  };
+  w.after = [&](const CScriptFrame& f, int n) {
+    if (n == 33) row = Tut_Get(f, t, "current_step").Int();
+  };
+  ASSERT_EQ(TutorialWorld_Run(w), "");
+  EXPECT_EQ(row, 3);
+}
+
 }  // namespace tutorial_overlay_test

@@ -26,6 +26,7 @@ QXL_VAR(steps);
 QXL_VAR(active_message_alpha);
 QXL_VAR(scr_tutorial_action_done);
 QXL_VAR(scr_waiting_for_tutorial);
+QXL_VAR(scr_tutorial_current_action);
 
 struct Row {
   const char* name;
@@ -201,6 +202,26 @@ TEST(TutorialStepMachine, AHighlightRectangleFadesInOverThirtySteps) {
   EXPECT_NEAR(alphas[0], 1.0 / 30, 1e-9);
   EXPECT_NEAR(alphas[1], 1, 1e-9);
   EXPECT_NEAR(alphas[2], 1, 1e-9);
+}
+
+TEST(TutorialStepMachine, TheQueriesPassOverATutorialWithoutRows) {
+  TutorialInput in;
+  StatsWorld w = TutorialWorld(in);
+  w.frames = 2;
+  std::string got;
+  w.before = [&](const CScriptFrame& f, int n) {
+    if (n != 1) return;
+    Table(f, {});
+    got += f.CallMethod(Global(var_scr_tutorial_current_action), {CValue("relax_wait")}).Bool() ? '1' : '0';
+    f.CallMethod(Global(var_scr_tutorial_action_done), {CValue("relax_wait")});
+    // Still active: it holds the player until its first Step ends it.
+    got += f.CallMethod(Global(var_scr_waiting_for_tutorial)).Bool() ? '1' : '0';
+  };
+  w.after = [&](const CScriptFrame& f, int n) {
+    if (n == 1) got += f.CallMethod(Global(var_scr_waiting_for_tutorial)).Bool() ? '1' : '0';
+  };
+  ASSERT_EQ(TutorialWorld_Run(w), "");
+  EXPECT_EQ(got, "010");
 }
 
 }  // namespace tutorial_step_test
