@@ -89,7 +89,9 @@ QXL_EVENT(obj_tutorial, Create, 0) {
   f.Self(tv_active_arrows) = CValue(0);
   f.Self(tv_arrow_sprite) = Game_ObjectIndex(f, "spr_tutorial_arrow");
   f.Self(tv_arrow_ii) = CValue(0);
-  f.Self(tv_arrow_iis) = f.Call(tf_sprite_get_number, {f.Self(tv_arrow_sprite).Get()});
+  // A data file without the arrow (a test world) animates nothing.
+  const CValue arrow = f.Self(tv_arrow_sprite);
+  f.Self(tv_arrow_iis) = arrow.Real() >= 0 ? f.Call(tf_sprite_get_number, {arrow}) : CValue(0);
   f.Self(tv_arrow_is) = CValue(0.15);
   f.Self(tv_action_done) = CValue(false);
   f.Self(tv_wait_t) = CValue(0);

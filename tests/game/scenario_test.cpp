@@ -130,7 +130,7 @@ TEST(GameData, BuildsTheSameBytesTwice) {
   EXPECT_EQ(a.rooms, 11);
   EXPECT_EQ(a.sprites, 4613);
   EXPECT_EQ(a.sounds, 588);
-  EXPECT_EQ(a.fonts, 55);
+  EXPECT_EQ(a.fonts, 69);
   EXPECT_EQ(a.shaders, 60);
   // Text measured before any format names a font starts in the text
   // library's fallback, which must be one of the game's fonts.

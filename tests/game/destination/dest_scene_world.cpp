@@ -284,6 +284,11 @@ QXL_EVENT(obj_scene_probe, Step, 0) {
 }
 
 // The bare children: no event of their parents runs.
+// The bare tutorial: none of the real one's events.
+QXL_EVENT(obj_dest_tutorial, Create, 0) {}
+QXL_EVENT(obj_dest_tutorial, Step, 0) {}
+QXL_EVENT(obj_dest_tutorial, Draw, 73) {}
+QXL_EVENT(obj_dest_tutorial, CleanUp, 0) {}
 QXL_EVENT(obj_t_road, Alarm, 0) {}
 QXL_EVENT(obj_t_road, Alarm, 1) {}
 QXL_EVENT(obj_t_road, Alarm, 2) {}
@@ -357,21 +362,22 @@ inline CFunctionBinding swf_variable_instance_set{"variable_instance_set"};
 inline CVariableBinding sw_get{"get"};
 #define SW_VAR(n) inline CVariableBinding sw_##n{#n};
 SW_VAR(options)
-SW_VAR(option) SW_VAR(option_type) SW_VAR(option_sprite) SW_VAR(option_sprites) SW_VAR(option_pre_extra_x)
-    SW_VAR(option_post_extra_x) SW_VAR(option_interact_x) SW_VAR(option_hh_pos) SW_VAR(option_allow_hh)
-        SW_VAR(option_extra) SW_VAR(option_world_sound) SW_VAR(option_quest) SW_VAR(option_shop_type)
-            SW_VAR(option_dialogue_dev_name) SW_VAR(option_event) SW_VAR(option_introspection) SW_VAR(option_goal_quest)
-                SW_VAR(destinations) SW_VAR(dest_name) SW_VAR(dest_type) SW_VAR(dest_options) SW_VAR(dest_option)
-                    SW_VAR(bg_groups) SW_VAR(bg_environment) SW_VAR(bg_group_sprite_list) SW_VAR(person_x_extra)
-                        SW_VAR(person_type) SW_VAR(person_hh_id) SW_VAR(person_interact_x) SW_VAR(person_id)
-                            SW_VAR(idle_sprite) SW_VAR(car_pos_max) SW_VAR(road_y) SW_VAR(dest_pos)
-                                SW_VAR(drag_mult_base) SW_VAR(road_env) SW_VAR(mode) SW_VAR(cam_x) SW_VAR(cam_y)
-                                    SW_VAR(dest_id) SW_VAR(sprite) SW_VAR(draw_x) SW_VAR(draw_y_extra) SW_VAR(iis)
-                                        SW_VAR(IS_LOADING) SW_VAR(RACING) SW_VAR(DEBUG_COMMANDS)
-                                            SW_VAR(FIRST_DEST_LOADED) SW_VAR(MAP_DEST_ID) SW_VAR(event_track_drag_dist)
-                                                SW_VAR(event_track_dragging) SW_VAR(drag_speed) SW_VAR(quests)
-                                                    SW_VAR(dest_is_sidestop) SW_VAR(dest_env) SW_VAR(dest_road_type)
-                                                        SW_VAR(special_dest) SW_VAR(world_sounds) SW_VAR(hide_dest_hhs)
+SW_VAR(option)
+SW_VAR(option_type) SW_VAR(option_sprite) SW_VAR(option_sprites) SW_VAR(option_pre_extra_x) SW_VAR(option_post_extra_x)
+    SW_VAR(option_interact_x) SW_VAR(option_hh_pos) SW_VAR(option_allow_hh) SW_VAR(option_extra)
+        SW_VAR(option_world_sound) SW_VAR(option_quest) SW_VAR(option_shop_type) SW_VAR(option_dialogue_dev_name)
+            SW_VAR(option_event) SW_VAR(option_introspection) SW_VAR(option_goal_quest) SW_VAR(destinations)
+                SW_VAR(dest_name) SW_VAR(dest_type) SW_VAR(dest_options) SW_VAR(dest_option) SW_VAR(bg_groups)
+                    SW_VAR(bg_environment) SW_VAR(bg_group_sprite_list) SW_VAR(person_x_extra) SW_VAR(person_type)
+                        SW_VAR(person_hh_id) SW_VAR(person_interact_x) SW_VAR(person_id) SW_VAR(idle_sprite)
+                            SW_VAR(car_pos_max) SW_VAR(road_y) SW_VAR(dest_pos) SW_VAR(drag_mult_base) SW_VAR(road_env)
+                                SW_VAR(mode) SW_VAR(cam_x) SW_VAR(cam_y) SW_VAR(dest_id) SW_VAR(sprite) SW_VAR(draw_x)
+                                    SW_VAR(draw_y_extra) SW_VAR(iis) SW_VAR(IS_LOADING) SW_VAR(RACING)
+                                        SW_VAR(DEBUG_COMMANDS) SW_VAR(FIRST_DEST_LOADED) SW_VAR(MAP_DEST_ID)
+                                            SW_VAR(event_track_drag_dist) SW_VAR(event_track_dragging)
+                                                SW_VAR(drag_speed) SW_VAR(quests) SW_VAR(dest_is_sidestop)
+                                                    SW_VAR(dest_env) SW_VAR(dest_road_type) SW_VAR(special_dest)
+                                                        SW_VAR(world_sounds) SW_VAR(hide_dest_hhs)
                                                             SW_VAR(road_start_triggered) SW_VAR(next_dest_bg_sprites)
                                                                 SW_VAR(created_hh_extra_space) SW_VAR(hh_building_found)
                                                                     SW_VAR(road_type) SW_VAR(road_part_speed)

@@ -40,12 +40,13 @@ CValue StandIn(const CScriptFrame& f, const char* name) {
 }
 
 // Scripts of other parts that neither test world binds.
-#define RST_STAND_INS(X)                                                                                            \
-  X(scr_close_car_menu)                                                                                             \
-  X(scr_top_close_button_right_deactivate) X(scr_road_event_deck_draw) X(scr_sfx_play) X(scr_upgrade_get_stat)      \
-      X(scr_upgrade_get_amount) X(scr_trigger_env_change) X(scr_ailment_add) X(scr_bg_railing_change)               \
-          X(scr_road_event_deck_setup) X(scr_hh_get_new) X(scr_hh_get_id) X(scr_bg_queue_env) X(scr_bg_queue_bgset) \
-              X(scr_bg_queue_specific) X(scr_bgset_get_id) X(scr_bgset_get_env) X(scr_road_log_reset)
+#define RST_STAND_INS(X)                                                                                        \
+  X(scr_close_car_menu)                                                                                         \
+  X(scr_top_close_button_right_deactivate)                                                                      \
+  X(scr_road_event_deck_draw) X(scr_sfx_play) X(scr_upgrade_get_stat) X(scr_upgrade_get_amount)                 \
+      X(scr_trigger_env_change) X(scr_ailment_add) X(scr_bg_railing_change) X(scr_road_event_deck_setup)        \
+          X(scr_hh_get_new) X(scr_hh_get_id) X(scr_bg_queue_env) X(scr_bg_queue_bgset) X(scr_bg_queue_specific) \
+              X(scr_bgset_get_id) X(scr_bgset_get_env) X(scr_road_log_reset)
 #define RST_STAND_IN(name)                                                  \
   QXL_SCRIPT(road_scripts_stand_in_##name) { f.Return(StandIn(f, #name)); } \
   CVariableBinding bind_##name{#name};
@@ -401,13 +402,15 @@ TEST(RoadScripts, RoadEventStartAndThreatStrings) {
       threats.push_back(Text(f, f.Call(qxl_Script_scr_road_type_get_threat_string, {CValue(type), CValue(lvl)})));
     }
   });
+  // The banner ends as far beyond the left edge as it began beyond the right: its text's
+  // width and the warning sprite's (8 here).
   EXPECT_EQ(got,
             (std::vector<std::string>{
-                "chosen: road_event_wait t 0 enemy 0 wait 160 banner 1 A RATHER LONG ENEMY NAME! 200 160 -200: "
+                "chosen: road_event_wait t 0 enemy 0 wait 160 banner 1 A RATHER LONG ENEMY NAME! 200 160 -208: "
                 "scr_close_car_menu() scr_sfx_play(-1)",
-                "again: road_event_wait t 0 enemy 1 wait 96 banner 2 PEE BREAK 72 96 -72: scr_close_car_menu() "
+                "again: road_event_wait t 0 enemy 1 wait 96 banner 2 PEE BREAK 72 96 -80: scr_close_car_menu() "
                 "scr_road_event_deck_draw() scr_sfx_play(-1)",
-                "menu open: road_event_wait t 0 enemy 1 wait 96 banner 3 PEE BREAK 72 96 -72: scr_close_car_menu() "
+                "menu open: road_event_wait t 0 enemy 1 wait 96 banner 3 PEE BREAK 72 96 -80: scr_close_car_menu() "
                 "scr_top_close_button_right_deactivate() scr_road_event_deck_draw() scr_sfx_play(-1)",
                 "hh menu 0"}));
   // EE EG GD: E 3, G 2, D 1 of 6 -> 5, 3.3, 1.7 tenths; lower case counts; X, A, R count for nothing;
