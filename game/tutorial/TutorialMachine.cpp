@@ -17,6 +17,11 @@ CValue Row(const CScriptFrame& f, const CVariableBinding& column) {
   return f.Self(column)[f.Self(tv_current_step).Int()].Get();
 }
 
+// Only when there are some: the removal script takes a missing object for self.
+void RemoveMasks(const CScriptFrame& f) {
+  if (Exists(f, "obj_blur_mask")) f.Call(qxl_Script_scr_remove_all_blur_masks);
+}
+
 // Block 1: what the current row's type does; an unknown type stays put.
 void StartRow(const CScriptFrame& f) {
   if (f.Self(tv_steps).Real() <= 0) {
@@ -43,7 +48,8 @@ void StartRow(const CScriptFrame& f) {
     f.Self(tv_mode) = CValue("step_end");
   } else if (IsText(type, "blur_mask")) {
     const int masks = int(Num(Row(f, tv_step_blur_masks)));
-    for (int k = 0; k < masks; ++k) {
+    // The rectangles are the world drawer's to cut out: without one there is nothing to uncover.
+    for (int k = 0; k < masks && Exists(f, "obj_world_drawer"); ++k) {
       f.Call(qxl_Script_scr_create_blur_mask,
              {f.Self(tv_step_blur_mask_x1)[row][k].Get(), f.Self(tv_step_blur_mask_y1)[row][k].Get(),
               f.Self(tv_step_blur_mask_x2)[row][k].Get(), f.Self(tv_step_blur_mask_y2)[row][k].Get()});
@@ -56,11 +62,11 @@ void StartRow(const CScriptFrame& f) {
     f.Self(tv_active_arrows) = CValue(0);
     f.Self(tv_mode) = CValue("step_end");
   } else if (IsText(type, "clear_blur_masks")) {
-    f.Call(qxl_Script_scr_remove_all_blur_masks);
+    RemoveMasks(f);
     f.Self(tv_mode) = CValue("step_end");
   } else if (IsText(type, "action_wait")) {
-    f.Call(qxl_Script_scr_remove_all_blur_masks);
-    f.Call(qxl_Script_scr_full_screen_blur, {CValue(false)});
+    RemoveMasks(f);
+    Blur(f, false);
     f.Self(tv_mode) = CValue("action_wait");
   } else if (IsText(type, "wait")) {
     f.Self(tv_mode) = CValue("wait");
@@ -80,7 +86,7 @@ QXL_EVENT(obj_tutorial, Create, 0) {
   Game_SetDepth(f, -100);
   f.Self(tv_active) = CValue(true);
   f.Self(tv_mode) = CValue("step_start");
-  f.Call(qxl_Script_scr_full_screen_blur, {CValue(true)});
+  Blur(f, true);
   f.Self(tv_surf) = f.Call(tf_surface_create, {CValue(480), CValue(270)});
   f.Self(tv_current_step) = CValue(0);
   f.Self(tv_active_messages) = CValue(0);
@@ -132,7 +138,7 @@ QXL_EVENT(obj_tutorial, Step, 0) {
     if (Flag(f.Self(tv_action_done).Get())) {
       f.Self(tv_action_done) = CValue(false);
       f.Self(tv_mode) = CValue("step_end");
-      f.Call(qxl_Script_scr_full_screen_blur, {CValue(true)});
+      Blur(f, true);
     }
   }
   bool ended = false;
@@ -142,7 +148,7 @@ QXL_EVENT(obj_tutorial, Step, 0) {
       f.Self(tv_mode) = CValue("step_start");
     } else {
       f.Self(tv_current_step) = CValue(f.Self(tv_steps).Real() - 1);
-      f.Call(qxl_Script_scr_full_screen_blur, {CValue(false)});
+      Blur(f, false);
       ended = true;
     }
   }

@@ -319,6 +319,10 @@ inline void Inherited(const CScriptFrame& f) {
   event_inherited_direct(Script_Instance(f.self), Script_Instance(f.other));
 }
 
+// The full-screen blur lives on the world drawer; without one (a test world) there is none to fade.
+inline void Blur(const CScriptFrame& f, bool on) {
+  if (Exists(f, "obj_world_drawer")) f.Call(qxl_Script_scr_full_screen_blur, {CValue(on)});
+}
 inline bool UsingGamepad(const CScriptFrame& f) { return Flag(Game_CallByName(f, tc_input_player_using_gamepad)); }
 inline bool ClickPressed(const CScriptFrame& f) { return Flag(Game_CallByName(f, tc_scr_input_lclick_pressed)); }
 

@@ -46,6 +46,7 @@ QXL_EVENT(obj_tutorial, Draw, 73) {
   const int messages = int(Num(f.Self(tv_active_messages).Get()));
   for (int i = 0; i < messages; ++i) tutorial_overlay::Message(f, i, menuCol);
   f.Call(tf_surface_reset_target);
+  if (!Exists(f, "obj_world_drawer")) return;  // no interface surfaces to copy onto
   f.Call(qxl_Script_scr_draw_gui_begin_unblurred);
   f.Call(tf_draw_surface, {f.Self(tv_surf).Get(), CValue(0), CValue(0)});
   f.Call(qxl_Script_scr_draw_gui_end);

@@ -11,7 +11,10 @@ namespace tut {
 
 class Rows {
  public:
-  explicit Rows(const CScriptFrame& f) : m_f(f) {}
+  explicit Rows(const CScriptFrame& f) : m_f(f) {
+    // Written by the parent's Create; a tutorial made without that parent starts from 0.
+    if (!f.Call(tf_variable_instance_exists, {SelfId(f), CValue("steps")}).Bool()) f.Self(tv_steps) = CValue(0);
+  }
   Rows& Row(const char* step, const char* type) {
     m_row = m_f.Self(tv_steps).Int();
     m_f.Self(tv_step)[m_row] = CValue(step);
