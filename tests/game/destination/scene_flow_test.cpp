@@ -31,8 +31,8 @@ inline CFunctionBinding sff_instance_number{"instance_number"};
 inline CFunctionBinding sff_alarm_get{"alarm_get"};
 
 struct State {
-  std::set<int> quests;         // active quest ids
-  std::set<std::string> items;  // items held
+  std::set<int> quests;             // active quest ids
+  std::set<std::string> items;      // items held
   bool night = false, chance = false, perk = false, memory = false, wheels = true;
 };
 
@@ -57,12 +57,12 @@ std::string G(const CScriptFrame& f, const CValue& target, const char* name) {
 std::string GG(const CScriptFrame& f, const char* name) { return T(f.Call(sff_variable_global_get, {CValue(name)})); }
 
 // A strip of one building per listed kind, slot i at x 100 * (i + 1), then one person (p_b).
-const char* const kStrip[] = {
-    "gas_a",         "no_hh",      "city_b",        "camping_grounds", "b_test",           "work_station",
-    "garage_a",      "quest_a",    "give_a",        "explore_a",       "race_a",           "hospital",
-    "rehab",         "dest_leave", "goal_mountain", "event_a",         "intro_a",          "mech_a",
-    "rehab_home",    "goal_a",     "none_a",        "player_home",     "festival_friends", "inherited_land_sign",
-    "mountain_flag", "graveyard"};
+const char* const kStrip[] = {"gas_a",      "no_hh",         "city_b",  "camping_grounds", "b_test",
+                              "work_station", "garage_a",    "quest_a", "give_a",          "explore_a",
+                              "race_a",     "hospital",      "rehab",   "dest_leave",      "goal_mountain",
+                              "event_a",    "intro_a",       "mech_a",  "rehab_home",      "goal_a",
+                              "none_a",     "player_home",   "festival_friends", "inherited_land_sign",
+                              "mountain_flag", "graveyard"};
 int SlotOf(const std::string& key) {
   for (size_t i = 0; i < std::size(kStrip); ++i) {
     if (key == kStrip[i]) return int(i);
@@ -86,8 +86,7 @@ void Strip(const CScriptFrame& f) {
     ++s;
   }
   QXL_WITH(w, f, road) {
-    w.Call(&qxl_Script_scr_dest_add_person,
-           {CValue(s), CValue(1), CValue(100.0 * (s + 1)), CValue("city"), CValue(-1), CValue(true)});
+    w.Call(&qxl_Script_scr_dest_add_person, {CValue(s), CValue(1), CValue(100.0 * (s + 1)), CValue("city"), CValue(-1), CValue(true)});
   }
   f.Of(road, sf_next_dest_options) = CValue(s + 1);
   f.Of(road, dsv_next_dest_length) = CValue(1000);
@@ -98,8 +97,8 @@ void Strip(const CScriptFrame& f) {
 void Dots(const CScriptFrame& f, State& st, Results& r) {
   const CValue road = Road(f);
   auto dot = [&](int slot, bool side = false) {
-    const CValue d =
-        AsRoad(f, &qxl_Script_scr_create_dest_dot, {CValue(50), CValue(60), CValue("opt"), CValue(slot), CValue(side)});
+    const CValue d = AsRoad(f, &qxl_Script_scr_create_dest_dot,
+                            {CValue(50), CValue(60), CValue("opt"), CValue(slot), CValue(side)});
     if (d == CValue(-4)) return std::string("-4");
     const std::string out = G(f, d, "text") + " " + G(f, d, "icon_string");
     return out;
@@ -127,8 +126,8 @@ void Dots(const CScriptFrame& f, State& st, Results& r) {
   f.Of(road, dsv_side_stop_option_type)[0] = CValue("building");
   r["dot/side_gas"] = dot(0, true);
   const CValue d = AsRoad(f, &qxl_Script_scr_create_dest_dot, {CValue(50), CValue(60), CValue("opt"), CValue(4)});
-  r["dot/fields"] = G(f, d, "line_b_len_goal") + " " + G(f, d, "dest_id") + " " + G(f, d, "option_id") + " " +
-                    G(f, d, "option_type") + " " + G(f, d, "mode") + " " + G(f, d, "iis") + " " +
+  r["dot/fields"] = G(f, d, "line_b_len_goal") + " " + G(f, d, "dest_id") + " " + G(f, d, "option_id") +
+                    " " + G(f, d, "option_type") + " " + G(f, d, "mode") + " " + G(f, d, "iis") + " " +
                     T(stats_kit::Builtin(f, d, "depth"));
   Clear(f, "obj_dest_dot");
 }
@@ -145,8 +144,8 @@ void Pressing(const CScriptFrame& f, Results& r) {
     const CValue delay = f.Call(dsf_instance_find, {Obj(f, "obj_dest_dot_delay"), CValue(0)});
     std::string alarm;
     QXL_WITH(w, f, delay) { alarm = T(w.Call(sff_alarm_get, {CValue(0)})); }
-    const std::string out = G(f, road, "dest_tween_goal") + " " + G(f, road, "dest_tween_time") + " " + alarm + " " +
-                            G(f, delay, "dest_id") + " " + G(f, road, "dest_mode") + " " +
+    const std::string out = G(f, road, "dest_tween_goal") + " " + G(f, road, "dest_tween_time") + " " +
+                            alarm + " " + G(f, delay, "dest_id") + " " + G(f, road, "dest_mode") + " " +
                             std::to_string(Number(f, "obj_dest_dot"));
     Clear(f, "obj_dest_dot_delay");
     return out;
@@ -306,8 +305,8 @@ void Selecting(const CScriptFrame& f, DestSceneWorld& w, State& st, Results& r) 
   st.items.insert("letter_festival");
   {
     const std::string a = Select(f, w, 0);
-    r["leave/map"] =
-        a + " c52 " + T(f.Of(stats, dsv_counter)[52]) + " " + G(f, map, "leave_mode") + G(f, map, "from_exit_sign");
+    r["leave/map"] = a + " c52 " + T(f.Of(stats, dsv_counter)[52]) + " " + G(f, map, "leave_mode") +
+                   G(f, map, "from_exit_sign");
   }
   st.items.clear();
   r["leave/checked_once"] = Select(f, w, 0);
@@ -318,8 +317,8 @@ void Selecting(const CScriptFrame& f, DestSceneWorld& w, State& st, Results& r) 
   Global(sf_MAP_DEST_ID) = CValue(3);
   {
     const std::string a = Select(f, w, 0);
-    r["leave/question"] =
-        a + " " + G(f, road, "dest_mode") + " " + G(f, road, "prompt_mode") + " " + G(f, road, "prompt");
+    r["leave/question"] = a + " " + G(f, road, "dest_mode") + " " + G(f, road, "prompt_mode") +
+                        " " + G(f, road, "prompt");
   }
   f.Of(road, dsv_dest_mode) = CValue("normal");
   Global(sf_MAP_DEST_ID) = CValue(0);
@@ -344,7 +343,7 @@ void Leaving(const CScriptFrame& f, DestSceneWorld& w, State& st, Results& r) {
   {
     const std::string a = leave();
     r["leave/fade_first"] = a + " fades " + std::to_string(Number(f, "obj_hh_fade")) + " festival " +
-                            std::to_string(Number(f, "obj_festival_controller"));
+                          std::to_string(Number(f, "obj_festival_controller"));
   }
   const CValue fade = f.Call(dsf_instance_find, {Obj(f, "obj_hh_fade"), CValue(0)});
   r["leave/fade_fields"] = G(f, fade, "leaving") + G(f, fade, "hide_them");
@@ -379,8 +378,7 @@ void Leaving(const CScriptFrame& f, DestSceneWorld& w, State& st, Results& r) {
       g.Call(&qxl_Script_scr_dest_add_building, {CValue(0), CValue("gas_a"), CValue(100), CValue("city")});
       g.Call(&qxl_Script_scr_dest_add_building, {CValue(1), CValue("b_test"), CValue(300), CValue("city")});
       g.Call(&qxl_Script_scr_dest_add_person, {CValue(2), CValue(0), CValue(600), CValue("city")});
-      g.Call(&qxl_Script_scr_dest_add_person,
-             {CValue(3), CValue(10), CValue(800), CValue("city"), CValue(-1), CValue(true)});
+      g.Call(&qxl_Script_scr_dest_add_person, {CValue(3), CValue(10), CValue(800), CValue("city"), CValue(-1), CValue(true)});
       g.Call(&qxl_Script_scr_dest_add_building, {CValue(4), CValue("dest_leave"), CValue(900), CValue("city")});
       g.Call(&qxl_Script_scr_dest_add_bg_sprite, {CValue(32), CValue(1000)});
     }
@@ -412,8 +410,7 @@ void Leaving(const CScriptFrame& f, DestSceneWorld& w, State& st, Results& r) {
   Global(sf_FIRST_DEST_LOADED) = CValue(false);
   strip();
   AsRoad(f, &qxl_Script_scr_destination_set_prev);
-  r["prev/first_creation"] =
-      std::to_string(Number(f, "obj_t_temp")) + " persons " + std::to_string(Number(f, "obj_t_person"));
+  r["prev/first_creation"] = std::to_string(Number(f, "obj_t_temp")) + " persons " + std::to_string(Number(f, "obj_t_person"));
   Global(sf_FIRST_DEST_LOADED) = CValue(true);
   Clear(f, "obj_t_temp");
   Clear(f, "obj_t_person");
@@ -442,8 +439,8 @@ void Entering(const CScriptFrame& f, DestSceneWorld& w, Results& r) {
     f.Call(qxl_Script_scr_move_to_dest, {CValue(place)});
     return T(RoadAt(f, dsv_mode)) + " " + T(RoadAt(f, dsv_dest_mode)) + " " + T(RoadAt(f, dsv_dest_id)) + " y" +
            T(RoadAt(f, dsv_mountain_trail_y_extra)) + " parts " + T(RoadAt(f, dsv_road_part_y_extra)) + " car " +
-           T(RoadAt(f, dsv_car_pos)) + "/" + T(RoadAt(f, dsv_car_pos_world)) + " map " + G(f, map, "dest_current") +
-           GG(f, "MAP_LAST_DEST_ID");
+           T(RoadAt(f, dsv_car_pos)) + "/" + T(RoadAt(f, dsv_car_pos_world)) + " map " +
+           G(f, map, "dest_current") + GG(f, "MAP_LAST_DEST_ID");
   };
   Global(sf_RACING) = CValue(true);
   {
@@ -462,8 +459,7 @@ void Entering(const CScriptFrame& f, DestSceneWorld& w, Results& r) {
   r["enter/ailment"] = Nth(Calls(w, "scr_ailment_cure"), 0) + " " + std::to_string(Calls(w, "scr_ailment_add").size());
   r["enter/small_city"] = enter(7);
   r["enter/small_city_calls"] = std::to_string(Calls(w, "scr_pedestrian_controller_activate").size()) + " " +
-                                Nth(Calls(w, "scr_city_spawn_initial_pedestrians"), 0) + " " +
-                                Nth(Calls(w, "scr_ailment_add"), 0);
+                                Nth(Calls(w, "scr_city_spawn_initial_pedestrians"), 0) + " " + Nth(Calls(w, "scr_ailment_add"), 0);
   // The strips of the kind's camping grounds (list position 3) and junk yard (4), by those slots' x.
   const std::vector<std::string> strips = Calls(w, "scr_bg_strip_create");
   // Camping grounds are at position 3 of the kind's list, the junk yard at 4: those slots' x, less 100 and 48.
@@ -471,12 +467,11 @@ void Entering(const CScriptFrame& f, DestSceneWorld& w, Results& r) {
   const std::string junk = T(CValue(f.Of(road, dsv_next_dest_option_x)[4].Get().Real() - 48));
   const bool match = strips.size() == 2 && strips[0] == "scr_bg_strip_create(undefined, 0, " + camping + ")" &&
                      strips[1] == "scr_bg_strip_create(undefined, 0, " + junk + ")";
-  r["enter/strips"] =
-      match ? "camping x-100, junkyard x-48" : std::to_string(strips.size()) + " " + camping + " " + junk;
+  r["enter/strips"] = match ? "camping x-100, junkyard x-48" : std::to_string(strips.size()) + " " + camping + " " + junk;
   const std::string first = T(RoadAt(f, dsv_next_dest_length));
   enter(7);
-  r["enter/twice"] = std::to_string(Calls(w, "scr_bg_strip_destroy_all").size()) + " " +
-                     T(RoadAt(f, dsv_car_pos_world)) + "=" + T(RoadAt(f, dsv_next_dest_option_x)[0]);
+  r["enter/twice"] = std::to_string(Calls(w, "scr_bg_strip_destroy_all").size()) + " " + T(RoadAt(f, dsv_car_pos_world)) +
+                     "=" + T(RoadAt(f, dsv_next_dest_option_x)[0]);
   (void)first;
   f.Call(sff_instance_destroy, {Obj(f, "obj_t_race")});
 }
@@ -514,16 +509,20 @@ void Talkers(const CScriptFrame& f, DestSceneWorld& w, State& st, Results& r) {
     }
   }
   const CValue map = Obj(f, "obj_t_map");
-  auto flags = [&](const CValue& p) { return G(f, p, "interactable") + G(f, p, "hh_quest_complete"); };
+  auto flags = [&](const CValue& p) {
+    return G(f, p, "interactable") + G(f, p, "hh_quest_complete");
+  };
   f.Of(road, dsv_mode) = CValue("road");
   f.Call(qxl_Script_scr_dest_hhs_check_for_quest_completion);
   f.Call(qxl_Script_scr_dest_hhs_check_for_talks);
-  r["talk/on_the_road"] = G(f, kid, "interactable") + G(f, suit, "interactable") + G(f, kid, "idle_sprite_iis");
+  r["talk/on_the_road"] = G(f, kid, "interactable") + G(f, suit, "interactable") +
+                          G(f, kid, "idle_sprite_iis");
   f.Of(road, dsv_mode) = CValue("destination");
   Global(sf_MAP_DEST_ID) = CValue(1);  // a city place
   f.Call(qxl_Script_scr_dest_hhs_check_for_quest_completion);
   r["talk/kid"] = flags(kid) + " " + G(f, kid, "idle_sprite") + " " + G(f, kid, "talk_sprite") + " " +
-                  G(f, kid, "current_sprite") + " " + G(f, kid, "current_iis") + " " + G(f, kid, "quest_complete_id");
+                  G(f, kid, "current_sprite") + " " + G(f, kid, "current_iis") + " " +
+                  G(f, kid, "quest_complete_id");
   r["talk/idiot_elsewhere"] = flags(idiot) + " music " + std::to_string(Number(f, "obj_graveyard_music"));
   f.Of(map, dsv_dest_id)[2] = CValue(5);  // place 2 is a graveyard
   Global(sf_MAP_DEST_ID) = CValue(2);
@@ -562,9 +561,7 @@ const Results& Computed() {
     w.answers["scr_road_event_enemy_get_id"] = [](const CScriptFrame&) { return CValue(12); };
     w.answers["scr_ending_get_id"] = [](const CScriptFrame& g) { return g.Arg(0); };
     w.answers["scr_event_get_id"] = [](const CScriptFrame&) { return CValue(31); };
-    w.answers["scr_introspection_get_id"] = [](const CScriptFrame& g) {
-      return CValue(stats_kit::IsText(g.Arg(0), "card_a") ? 4 : -1);
-    };
+    w.answers["scr_introspection_get_id"] = [](const CScriptFrame& g) { return CValue(stats_kit::IsText(g.Arg(0), "card_a") ? 4 : -1); };
     Global(sf_WHEEL_UPGRADE_SLOT) = CValue(5);
     Strip(f);
     Dots(f, st, r);
@@ -654,14 +651,12 @@ TEST(SceneSelecting, WhatEachOptionOpens) {
       {"select/garage_mode", "garage"},
       {"select/quest_a", "scr_sound_building_enter_sound(22) scr_open_quest_board(707)"},
       {"select/explore_a", "scr_sound_building_enter_sound(23) scr_open_explore(809)"},
-      {"select/intro_a",
-       "scr_sound_building_enter_sound(24) scr_introspection_get_id(card_a) scr_create_introspection(4)"},
+      {"select/intro_a", "scr_sound_building_enter_sound(24) scr_introspection_get_id(card_a) scr_create_introspection(4)"},
       {"select/event_a", "scr_event_get_id(ev_a) scr_create_event(31)"},
       {"select/rehab", "scr_sound_building_enter_sound(5) scr_create_dialogue(dlg_rehab, -4, 250, 40)"},
       {"select/goal_mountain", "scr_sound_building_enter_sound(26)"},
-      {"select/shop_first",
-       "scr_sound_building_enter_sound(1) scr_inventory_open() scr_show_shop(504) "
-       "input_player_using_gamepad() tutorial 1"},
+      {"select/shop_first", "scr_sound_building_enter_sound(1) scr_inventory_open() scr_show_shop(504) "
+                            "input_player_using_gamepad() tutorial 1"},
       {"select/shop_later", "scr_sound_building_enter_sound(1) scr_inventory_open() scr_show_shop(504) tutorial 0"},
       {"select/give_free", "scr_sound_building_enter_sound(13) scr_create_quest_window(8)"},
       {"select/give_taken", "scr_sound_building_enter_sound(13)"},
@@ -676,19 +671,15 @@ TEST(SceneSelecting, WhatEachOptionOpens) {
 
 TEST(SceneSelecting, DeskPostGoalsAndLeaving) {
   Check({
-      {"desk/night",
-       "scr_sound_building_enter_sound(11) scr_create_prompt_empty(closed, Come back in the morning, -4)"},
-      {"desk/no_ticket",
-       "scr_sound_building_enter_sound(11) scr_create_dialogue(q_festival_turn_in_reject, -4, 250, 40)"},
-      {"desk/ticket",
-       "scr_sound_building_enter_sound(11) scr_create_dialogue(q_festival_turn_in_greeting, -4, 250, 40)"},
+      {"desk/night", "scr_sound_building_enter_sound(11) scr_create_prompt_empty(closed, Come back in the morning, -4)"},
+      {"desk/no_ticket", "scr_sound_building_enter_sound(11) scr_create_dialogue(q_festival_turn_in_reject, -4, 250, 40)"},
+      {"desk/ticket", "scr_sound_building_enter_sound(11) scr_create_dialogue(q_festival_turn_in_greeting, -4, 250, 40)"},
       {"desk/done", "scr_sound_building_enter_sound(11) scr_create_dialogue(q_festival_turn_in_done, -4, 250, 40)"},
       {"race_post/first", "scr_sound_building_enter_sound(25) scr_create_dialogue(dlg_race_post, -4, 250, 40)"},
       {"race_post/lost", "scr_sound_building_enter_sound(25) scr_create_dialogue(race_lost_pamphlet, -4, 250, 40)"},
       {"race_post/letter", "scr_sound_building_enter_sound(25) scr_create_dialogue(race_got_quest, -4, 250, 40)"},
       {"race_post/quest", "scr_sound_building_enter_sound(25) scr_create_dialogue(race_got_quest, -4, 250, 40)"},
-      {"goal/inheritance",
-       "scr_sound_building_enter_sound(27) scr_ending_get_id(inheritance) scr_create_ending(inheritance) bad 1"},
+      {"goal/inheritance", "scr_sound_building_enter_sound(27) scr_ending_get_id(inheritance) scr_create_ending(inheritance) bad 1"},
       {"goal/mountain", "scr_sound_building_enter_sound(26) scr_ending_get_id(mountain) scr_create_ending(mountain)"},
       {"goal/greeting", "scr_sound_building_enter_sound(16) scr_create_dialogue(q_goal_greeting, -4, 300, 120)"},
       {"goal/party", "scr_sound_building_enter_sound(28) scr_create_dialogue(party_turn_in_greeting, -4, 300, 40)"},
@@ -698,8 +689,7 @@ TEST(SceneSelecting, DeskPostGoalsAndLeaving) {
       {"leave/map", "scr_sound_building_enter_sound(2) scr_save_game() scr_map_open(choose) c52 1 11"},
       {"leave/checked_once", "scr_sound_building_enter_sound(2) scr_save_game() scr_map_open(choose)"},
       {"leave/no_wheels",
-       "scr_sound_building_enter_sound(2) scr_save_game() scr_upgrade_in_slot(5) "
-       "scr_menu_text_get(no_wheels_leave_title) "
+       "scr_sound_building_enter_sound(2) scr_save_game() scr_upgrade_in_slot(5) scr_menu_text_get(no_wheels_leave_title) "
        "scr_menu_text_get(no_wheels_leave_desc) scr_create_prompt_empty(menu:no_wheels_leave_title, "
        "menu:no_wheels_leave_desc, road)"},
       {"leave/question",
@@ -719,8 +709,7 @@ TEST(SceneLeaving, FadeSharksAndTheStripLeftBehind) {
        "scr_road_event_enemy_get_id(loan_sharks) scr_create_road_event(12)"},
       {"leave/after_event", "scr_hh_got_perk(loan_sharks) scr_percent_chance(40) scr_car_start_up()"},
       {"leave/racing", "scr_hh_got_perk(loan_sharks) scr_car_start_up()"},
-      {"leave/memory",
-       "scr_hh_got_perk(loan_sharks) scr_percent_chance(40) scr_memory_got(help_stranger) scr_car_start_up()"},
+      {"leave/memory", "scr_hh_got_perk(loan_sharks) scr_percent_chance(40) scr_memory_got(help_stranger) scr_car_start_up()"},
       {"leave/unlucky", "scr_hh_got_perk(loan_sharks) scr_percent_chance(40) scr_car_start_up()"},
       {"leave/no_perk", "scr_hh_got_perk(loan_sharks) scr_car_start_up()"},
       // Screen x = strip x - 100 + 240 of each sprite's left edge: gas_a 240, b_test 450, the exit 1040;

@@ -36,12 +36,12 @@ DestSceneWorld* g_world = nullptr;
 QXL_SCRIPT(scene_objects_element_format) {
   g_world->calls.push_back("format(" + T(f.Arg(0)) + ", " + T(f.Arg(1)) + ")");
 }
-QXL_SCRIPT(scene_objects_element_draw) { g_world->calls.push_back("draw(" + T(f.Arg(0)) + ", " + T(f.Arg(1)) + ")"); }
+QXL_SCRIPT(scene_objects_element_draw) {
+  g_world->calls.push_back("draw(" + T(f.Arg(0)) + ", " + T(f.Arg(1)) + ")");
+}
 
 int Number(const CScriptFrame& f, const char* object) { return f.Call(sof_instance_number, {Obj(f, object)}).Int(); }
-CValue First(const CScriptFrame& f, const char* object) {
-  return f.Call(dsf_instance_find, {Obj(f, object), CValue(0)});
-}
+CValue First(const CScriptFrame& f, const char* object) { return f.Call(dsf_instance_find, {Obj(f, object), CValue(0)}); }
 double Num(const CScriptFrame& f, const CValue& target, const CVariableBinding& b) {
   return f.Of(target, b).Get().Real();
 }
@@ -132,8 +132,8 @@ TEST(SceneObjects, ADotAppearsIsHoveredAndPressed) {
     const double x4 = x3 + lb * std::cos(M_PI), y4 = y3 - lb * std::sin(M_PI);
     const int k = n - st.idle;
     // Each pointer position is set here, used by the dot's next step and read at the next probe step.
-    const double points[][2] = {
-        {x4 - b, y4 - h - b}, {x3 - b, y4 - h - b}, {x4 - b, y4 - b}, {x3 - b - 0.5, y4 - b - 0.5}, {-50, -50}};
+    const double points[][2] = {{x4 - b, y4 - h - b}, {x3 - b, y4 - h - b}, {x4 - b, y4 - b}, {x3 - b - 0.5, y4 - b - 0.5},
+                                {-50, -50}};
     const char* names[] = {"left_top", "right", "bottom", "inside"};
     if (k >= 1 && k <= 4) st.hover.push_back(std::string(names[k - 1]) + "=" + T(f.Of(st.dot, dsv_hovered)));
     if (k == 2) st.drawHovered = last("draw(");  // the frame after the step on the box's left and top edges
@@ -163,8 +163,7 @@ TEST(SceneObjects, ADotAppearsIsHoveredAndPressed) {
   EXPECT_EQ(st.selectedAt - st.pressedAt, 24);
   EXPECT_EQ(st.hover, (std::vector<std::string>{"left_top=1", "right=0", "bottom=0", "inside=1"}));
   EXPECT_EQ(st.labelPlain, "quill([fa_left][fa_bottom][spr_sss_shop] [c_white_text]Enter)");
-  EXPECT_EQ(st.labelGamepad,
-            "quill([fa_left][fa_bottom][spr_sss_shop] [c_white_text]Enter [spr_gp_icon_face1_filled,0])");
+  EXPECT_EQ(st.labelGamepad, "quill([fa_left][fa_bottom][spr_sss_shop] [c_white_text]Enter [spr_gp_icon_face1_filled,0])");
   // Not hovered: fnt_debug 3 up from the second segment; hovered: fnt_interact_text 2 down.
   const auto y = [](const std::string& draw) { return std::stod(draw.substr(draw.find(", ") + 2)); };
   EXPECT_DOUBLE_EQ(y(st.drawHovered) - y(st.drawPlain), 5) << st.drawPlain << " " << st.drawHovered;
@@ -321,8 +320,7 @@ TEST(SceneObjects, TheHotTubSwellsNearItsPerson) {
     noPerson = T(f.Of(tub, dsv_hot_tub_index)) + " " + T(f.Of(tub, dsv_hot_tub_dest_pos));
     f.Call(sof_instance_destroy, {tub});
     QXL_WITH(g, f, Road(f)) {
-      g.Call(&qxl_Script_scr_dest_add_person,
-             {CValue(0), CValue(5), CValue(1000), CValue("forest"), CValue(-1), CValue(true)});
+      g.Call(&qxl_Script_scr_dest_add_person, {CValue(0), CValue(5), CValue(1000), CValue("forest"), CValue(-1), CValue(true)});
     }
     f.Of(Road(f), so_next_dest_options) = CValue(1);
     Make(f, "obj_party_hot_tub");
@@ -408,8 +406,7 @@ void AudioQuiet(RValue* result, CInstance*, CInstance*, int32_t, RValue*) {
 
 TEST(SceneObjects, PedestriansSpawnOffScreenWalkAndLeave) {
   DestSceneWorld w;
-  const char* names[] = {"audio_play_sound_on", "audio_sound_length", "audio_sound_set_track_position",
-                         "audio_pause_sound"};
+  const char* names[] = {"audio_play_sound_on", "audio_sound_length", "audio_sound_set_track_position", "audio_pause_sound"};
   NativeFunction originals[4] = {};
   std::string lists, spawns, walker, drunk, kills;
   std::vector<double> walkerX;
@@ -439,9 +436,9 @@ TEST(SceneObjects, PedestriansSpawnOffScreenWalkAndLeave) {
     for (int32_t k = 0; k < 19; ++k) {
       if (count(dsv_night_list, night, k) == 0) absent += T(f.Of(c, dsv_p_name)[k]) + " ";
     }
-    lists = std::to_string(day) + " " + std::to_string(night) + " suits " +
-            std::to_string(count(dsv_day_list, day, 0)) + "," + std::to_string(count(dsv_day_list, day, 1)) +
-            " trash_posh " + std::to_string(count(dsv_night_list, night, 2)) + " | " + absent + "| caps " +
+    lists = std::to_string(day) + " " + std::to_string(night) + " suits " + std::to_string(count(dsv_day_list, day, 0)) +
+            "," + std::to_string(count(dsv_day_list, day, 1)) + " trash_posh " +
+            std::to_string(count(dsv_night_list, night, 2)) + " | " + absent + "| caps " +
             T(f.Of(c, dsv_max_pedestrians)) + " " + T(f.Of(c, dsv_max_pedestrians_night)) + " " +
             T(f.Of(c, dsv_p_types)) + " looks " + T(f.Of(c, dsv_p_sprite)[0].Get().Length()) + " " +
             T(f.Of(c, dsv_p_sprite)[18][0]);

@@ -40,13 +40,12 @@ CValue StandIn(const CScriptFrame& f, const char* name) {
 }
 
 // Scripts of other parts that neither test world binds.
-#define RST_STAND_INS(X)                                                                                        \
-  X(scr_close_car_menu)                                                                                         \
-  X(scr_top_close_button_right_deactivate)                                                                      \
-  X(scr_road_event_deck_draw) X(scr_sfx_play) X(scr_upgrade_get_stat) X(scr_upgrade_get_amount)                 \
-      X(scr_trigger_env_change) X(scr_ailment_add) X(scr_bg_railing_change) X(scr_road_event_deck_setup)        \
-          X(scr_hh_get_new) X(scr_hh_get_id) X(scr_bg_queue_env) X(scr_bg_queue_bgset) X(scr_bg_queue_specific) \
-              X(scr_bgset_get_id) X(scr_bgset_get_env) X(scr_road_log_reset)
+#define RST_STAND_INS(X)                                                                                            \
+  X(scr_close_car_menu)                                                                                             \
+  X(scr_top_close_button_right_deactivate) X(scr_road_event_deck_draw) X(scr_sfx_play) X(scr_upgrade_get_stat)      \
+      X(scr_upgrade_get_amount) X(scr_trigger_env_change) X(scr_ailment_add) X(scr_bg_railing_change)               \
+          X(scr_road_event_deck_setup) X(scr_hh_get_new) X(scr_hh_get_id) X(scr_bg_queue_env) X(scr_bg_queue_bgset) \
+              X(scr_bg_queue_specific) X(scr_bgset_get_id) X(scr_bgset_get_env) X(scr_road_log_reset)
 #define RST_STAND_IN(name)                                                  \
   QXL_SCRIPT(road_scripts_stand_in_##name) { f.Return(StandIn(f, #name)); } \
   CVariableBinding bind_##name{#name};
