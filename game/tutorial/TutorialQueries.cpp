@@ -14,6 +14,7 @@ inline CVariableBinding tq_step{"step"};
 inline CVariableBinding tq_current_step{"current_step"};
 inline CVariableBinding tq_action_done{"action_done"};
 inline CVariableBinding tq_active{"active"};
+inline CFunctionBinding tq_variable_instance_exists{"variable_instance_exists"};
 
 // Visits the tutorials until `visit` answers true; answers whether one did.
 bool AnyTutorial(const CScriptFrame& f, const std::function<bool(const CValue&)>& visit) {
@@ -26,8 +27,13 @@ bool AnyTutorial(const CScriptFrame& f, const std::function<bool(const CValue&)>
   return false;
 }
 
+// The name of the row being played; undefined while the table has no such row.
 CValue CurrentStep(const CScriptFrame& f, const CValue& t) {
-  return f.Of(t, tq_step)[f.Of(t, tq_current_step).Int()].Get();
+  if (!f.Call(tq_variable_instance_exists, {t, CValue("step")}).Bool()) return CValue();
+  const CValue steps = f.Of(t, tq_step);
+  const int32_t row = f.Of(t, tq_current_step).Int();
+  if (steps.Kind() != VALUE_ARRAY || row < 0 || row >= steps.Length()) return CValue();
+  return steps[row];
 }
 
 }  // namespace tutorial_queries

@@ -284,6 +284,11 @@ QXL_EVENT(obj_scene_probe, Step, 0) {
 }
 
 // The bare children: no event of their parents runs.
+// The bare tutorial: none of the real one's events.
+QXL_EVENT(obj_dest_tutorial, Create, 0) {}
+QXL_EVENT(obj_dest_tutorial, Step, 0) {}
+QXL_EVENT(obj_dest_tutorial, Draw, 73) {}
+QXL_EVENT(obj_dest_tutorial, CleanUp, 0) {}
 QXL_EVENT(obj_t_road, Alarm, 0) {}
 QXL_EVENT(obj_t_road, Alarm, 1) {}
 QXL_EVENT(obj_t_road, Alarm, 2) {}

@@ -655,7 +655,8 @@ TEST(SceneSelecting, WhatEachOptionOpens) {
       {"select/event_a", "scr_event_get_id(ev_a) scr_create_event(31)"},
       {"select/rehab", "scr_sound_building_enter_sound(5) scr_create_dialogue(dlg_rehab, -4, 250, 40)"},
       {"select/goal_mountain", "scr_sound_building_enter_sound(26)"},
-      {"select/shop_first", "scr_sound_building_enter_sound(1) scr_inventory_open() scr_show_shop(504) tutorial 1"},
+      {"select/shop_first", "scr_sound_building_enter_sound(1) scr_inventory_open() scr_show_shop(504) "
+                            "input_player_using_gamepad() tutorial 1"},
       {"select/shop_later", "scr_sound_building_enter_sound(1) scr_inventory_open() scr_show_shop(504) tutorial 0"},
       {"select/give_free", "scr_sound_building_enter_sound(13) scr_create_quest_window(8)"},
       {"select/give_taken", "scr_sound_building_enter_sound(13)"},

@@ -179,7 +179,7 @@ TEST(SceneObjects, TheCarPositionTriggerFiresOnce) {
   w.create = [&](const CScriptFrame& f) {
     dest_scene_world::Setup(f, w);
     f.Call(qxl_Script_scr_create_destination_car_pos_trigger, {CValue(50), CValue("quest"), CValue(3)});
-    Make(f, "obj_tutorial");
+    Make(f, "obj_dest_tutorial");
     f.Of(Road(f), dsv_car_pos) = CValue(49);
   };
   w.step = [&](const CScriptFrame& f, int n) {

@@ -6,11 +6,14 @@
 // effects (the right half shaded, one blur mask, twelve drops that never
 // dry, the identity look) and draws interface into both GUI surfaces.
 #include "engine/script/authoring/ScriptAuthoring.h"
+#include "engine/script/authoring/ScriptAuthoringOps.h"
 #include "game/frame/FrameNames.h"
 #include "game/frame/FrameScripts.h"
 #include "game/frame/TextTables.h"
 
 namespace frame_compose {
+
+inline CVariableBinding compose_tween_in{"tween_in"};
 
 constexpr int kWhite = 16777215, kBackground = 51 + 102 * 256 + 153 * 65536, kRed = 255, kGreen = 65280;
 constexpr int kBlendOne = 2, kBlendInvSrcAlpha = 6, kGuiShader = 53;
@@ -86,8 +89,14 @@ QXL_EVENT(obj_compose_probe, Create, 0) {
 QXL_EVENT(obj_compose_probe, Step, 0) {
   ++f.Self(var_probe_steps);
   f.Call(qxl_Script_scr_dark_screen_right);
-  if (CValue(f.Self(var_probe_steps)) == 1)
+  if (CValue(f.Self(var_probe_steps)) == 1) {
     f.Call(qxl_Script_scr_create_blur_mask, {CValue(300), CValue(40), CValue(360), CValue(100)});
+    // Fully faded in at once: the mask's own fade is the tutorial's to test.
+    QXL_WITH(w, f, Game_ObjectIndex(f, "obj_blur_mask")) {
+      w.Self(var_alpha) = CValue(1);
+      w.Self(compose_tween_in) = CValue(false);
+    }
+  }
 }
 
 QXL_EVENT(obj_compose_probe, Draw, 73) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/script/authoring/ScriptAuthoring.h"
+#include "engine/script/authoring/ScriptAuthoringOps.h"
 #include "game/frame/FrameNames.h"
 #include "game/frame/FrameScripts.h"
 #include "game/frame/TextTables.h"
@@ -49,9 +50,17 @@ QXL_VAR(fx_steps);
 QXL_VAR(fx_looks);
 QXL_VAR(fx_shake_ok);
 QXL_VAR(fx_last_look);
+inline CVariableBinding fx_tween_in{"tween_in"};
 
-// The tutorial's blur mask stands in fully faded in.
-QXL_EVENT(obj_blur_mask, Create, 0) { f.Self(var_alpha) = CValue(1); }
+// The tutorial's blur masks, fully faded in at once (their own fade is the tutorial's to test).
+void MasksFull(const CScriptFrame& f) {
+  const CValue masks = Game_ObjectIndex(f, "obj_blur_mask");
+  if (!f.Call(fn_instance_exists, {masks}).Bool()) return;
+  QXL_WITH(w, f, masks) {
+    w.Self(var_alpha) = CValue(1);
+    w.Self(fx_tween_in) = CValue(false);
+  }
+}
 
 // A debug build: the developer keys of the compositor answer.
 QXL_EVENT(obj_frame_fx, Create, 0) {
@@ -74,6 +83,7 @@ QXL_EVENT(obj_frame_fx, Step, 0) {
   if (step == 40) f.Call(qxl_Script_scr_full_screen_blur, {CValue(false)});
   if (step == 60) f.Call(qxl_Script_scr_create_blur_mask, {CValue(10), CValue(20), CValue(30), CValue(40)});
   if (step == 65) f.Call(qxl_Script_scr_create_blur_mask, {CValue(50), CValue(60), CValue(70), CValue(80)});
+  if (step == 60 || step == 65) MasksFull(f);
   if (step == 70) f.Call(qxl_Script_scr_remove_all_blur_masks);
   if (step == 71) f.Call(qxl_Script_scr_remove_all_blur_masks);
 }

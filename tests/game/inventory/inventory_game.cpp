@@ -94,6 +94,12 @@ QXL_SCRIPT(probe_no_service) {}
 QXL_CONSTRUCTOR(probe_introspection_deck) {
   f.Self(var_discard_pile_setup) = CValue::Method(&qxl_Script_probe_no_service, f.self);
 }
+// The bare tutorial: none of the real one's events.
+QXL_EVENT(obj_inv_tutorial, Create, 0) {}
+QXL_EVENT(obj_inv_tutorial, Step, 0) {}
+QXL_EVENT(obj_inv_tutorial, Draw, 73) {}
+QXL_EVENT(obj_inv_tutorial, CleanUp, 0) {}
+
 QXL_EVENT(obj_probe_inventory_services, Create, 0) {
   Bind(call_scr_road_log_reset, &qxl_Script_probe_no_service);
   Bind(call_scr_road_buffs_get_cost_mod, &qxl_Script_probe_no_service);
@@ -314,7 +320,7 @@ void SetLegendCase(const CScriptFrame& f, const LegendCase& c) {
   f.Of(input, var_gamepad_screen_focus) = CValue(c.focus);
   f.Of(input, var_gp_legend_string) = CValue("(none)");
   f.Of(input, var_draw_gp_legend) = CValue(false);
-  const CValue tutorial = Game_ObjectIndex(f, "obj_tutorial");
+  const CValue tutorial = Game_ObjectIndex(f, "obj_inv_tutorial");
   if (c.tutorial) f.Call(fn_instance_create_depth, {0, 0, 0, tutorial});
 }
 

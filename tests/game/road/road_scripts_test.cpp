@@ -401,13 +401,15 @@ TEST(RoadScripts, RoadEventStartAndThreatStrings) {
       threats.push_back(Text(f, f.Call(qxl_Script_scr_road_type_get_threat_string, {CValue(type), CValue(lvl)})));
     }
   });
+  // The banner ends as far beyond the left edge as it began beyond the right: its text's
+  // width and the warning sprite's (8 here).
   EXPECT_EQ(got,
             (std::vector<std::string>{
-                "chosen: road_event_wait t 0 enemy 0 wait 160 banner 1 A RATHER LONG ENEMY NAME! 200 160 -200: "
+                "chosen: road_event_wait t 0 enemy 0 wait 160 banner 1 A RATHER LONG ENEMY NAME! 200 160 -208: "
                 "scr_close_car_menu() scr_sfx_play(-1)",
-                "again: road_event_wait t 0 enemy 1 wait 96 banner 2 PEE BREAK 72 96 -72: scr_close_car_menu() "
+                "again: road_event_wait t 0 enemy 1 wait 96 banner 2 PEE BREAK 72 96 -80: scr_close_car_menu() "
                 "scr_road_event_deck_draw() scr_sfx_play(-1)",
-                "menu open: road_event_wait t 0 enemy 1 wait 96 banner 3 PEE BREAK 72 96 -72: scr_close_car_menu() "
+                "menu open: road_event_wait t 0 enemy 1 wait 96 banner 3 PEE BREAK 72 96 -80: scr_close_car_menu() "
                 "scr_top_close_button_right_deactivate() scr_road_event_deck_draw() scr_sfx_play(-1)",
                 "hh menu 0"}));
   // EE EG GD: E 3, G 2, D 1 of 6 -> 5, 3.3, 1.7 tenths; lower case counts; X, A, R count for nothing;
