@@ -12,6 +12,7 @@
 #include "engine/script/authoring/ScriptAuthoringOps.h"
 #include "game/frame/FrameNames.h"
 #include "tests/game/sound/sound_world.h"
+#include "tests/support/silenced_object.h"
 
 namespace sound_controller_test {
 
@@ -312,6 +313,8 @@ TEST(SoundController, CreationHoldsTheOneShotsFadesWaitOutsideTheGameRoomAndTheR
     Global(var_scr_sound_pc_deaccelerate) = CValue::Method(&qxl_Script_sound_controller_test_decel, nullptr);
     controller = Make(f, "obj_sound_controller");
     road = Make(f, "obj_snd_road");
+    // Only its presence counts here: the real screen would start a run.
+    TestSupport_SilenceObject("obj_character_creation");
     creation = Make(f, "obj_character_creation");
     for (const CValue& i : {controller, road, creation}) set(f, i, "persistent", CValue(true));
     set(f, road, "rpm", CValue(0));
