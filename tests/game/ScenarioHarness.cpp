@@ -41,6 +41,7 @@
 #include "engine/value/Instance.h"
 #include "game/GameRegister.h"
 #include "tests/support/builtin_call.h"
+#include "tests/support/silenced_object.h"
 #include "tools/databuild/DataBuild.h"
 
 namespace {
@@ -58,6 +59,7 @@ struct Scenario {
   bool shaders = false;                                                 // dumps list the shaders that failed to compile
   std::string gpu;  // the graphics device ("record", "gl"); empty: the default
   std::vector<std::pair<std::string, double>> flags;
+  std::vector<std::string> silenced;  // objects whose events run nothing
   std::vector<std::string> input;
   std::vector<std::pair<std::string, std::string>> files;  // save-area path, text
   std::vector<std::pair<int, std::string>> screens;        // frame, name of its screen save
@@ -125,6 +127,10 @@ bool ParseScenario(const std::string& text, Scenario* s, std::string* error) {
       s->shaders = true;
     } else if (word == "gpu") {
       if (!(words >> s->gpu)) return fail("gpu needs a device name");
+    } else if (word == "silence") {
+      std::string name;
+      if (!(words >> name)) return fail("silence needs an object");
+      s->silenced.push_back(name);
     } else if (word == "flag") {
       std::string name;
       double value = 0;
@@ -389,6 +395,10 @@ void ReportToStderr(const char* text) { std::fprintf(stderr, "scenario: unhandle
 // Each draw hash covers one frame's commands, from the start of its step.
 void RecordingStartFrame() {
   if (auto* recorder = dynamic_cast<CGpuRecordingDevice*>(GR_Device())) recorder->ClearRecording();
+  // Before the first frame's events: the game's objects are loaded by now.
+  if (g_run->steps == 0) {
+    for (const std::string& name : g_run->scenario->silenced) TestSupport_SilenceObject(name.c_str());
+  }
   if (g_run->previousStartFrame != nullptr) g_run->previousStartFrame();
 }
 

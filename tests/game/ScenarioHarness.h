@@ -17,6 +17,8 @@
 //   shaders                    dumps list the shaders that failed to compile, and count them
 //   gpu <record|gl>            the headless graphics device (default: the recording device)
 //   flag <name> <number>       a build flag of the first setup
+//   silence <object>           the object's events run nothing (a screen that
+//                              the scenario does not drive)
 //   input <frame> <event...>   a line of the scripted input (engine/platform/InputScript.cpp)
 //   file <path>                a starting file of the save area: the lines up to "end"
 //
