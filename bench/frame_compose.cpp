@@ -15,6 +15,7 @@
 
 #include "bench/RunMedian.h"
 #include "engine/script/authoring/ScriptAuthoring.h"
+#include "engine/script/authoring/ScriptAuthoringOps.h"
 #include "game/GameRegister.h"
 #include "game/frame/FrameNames.h"
 #include "game/frame/FrameScripts.h"
@@ -25,6 +26,7 @@ namespace {
 
 QXL_VAR(bench_x);
 QXL_VAR(bench_y);
+CVariableBinding bench_compose_tween_in{"tween_in"};
 
 QXL_SCRIPT(bench_drop_update) {}
 QXL_SCRIPT(bench_drop_draw) {
@@ -38,15 +40,17 @@ QXL_CONSTRUCTOR(bench_drop) {
   f.Self(var_draw) = CValue::Method(&qxl_Script_bench_drop_draw, f.self);
 }
 
-// The tutorial's mask, fully faded in.
-QXL_EVENT(obj_blur_mask, Create, 0) { f.Self(var_alpha) = CValue(1); }
-
 QXL_EVENT(obj_bench_compose, Create, 0) {
   Global(var_STREAMER_MODE) = CValue(false);
   Global(var_DEBUG_COMMANDS) = CValue(false);
   Global(var_LOST_FOCUS) = CValue(false);
   const CValue drawer = Game_ObjectIndex(f, "obj_world_drawer");
   f.Call(qxl_Script_scr_create_blur_mask, {CValue(100), CValue(60), CValue(220), CValue(140)});
+  // The tutorial's mask, fully faded in at once.
+  QXL_WITH(w, f, Game_ObjectIndex(f, "obj_blur_mask")) {
+    w.Self(var_alpha) = CValue(1);
+    w.Self(bench_compose_tween_in) = CValue(false);
+  }
   f.Of(drawer, var_full_screen_blur_tween_in) = CValue(false);
   f.Of(drawer, var_full_screen_blur_amount) = CValue(1);
   f.Of(drawer, var_rain_active) = CValue(true);

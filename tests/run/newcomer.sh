@@ -44,8 +44,10 @@ fake_tree() {
   printf '#!/bin/sh\nexit 0\n' >"$work/tree/scripts/setup.sh"
   printf '#!/bin/sh\nexit 0\n' >"$work/tree/scripts/build.sh"
   chmod +x "$work/tree/scripts/"*.sh
-  # A copy, not a link: the game looks for data.win beside itself.
-  cp "$game" "$(dirname "$game")/data.win" "$work/tree/build/release/apps/game/"
+  # A copy, not a link: the game looks for data.win, its audio groups and its
+  # tables beside itself (a missing shipped table stops the start-up).
+  cp "$game" "$(dirname "$game")"/data.win "$(dirname "$game")"/*.dat "$(dirname "$game")"/*.tmr \
+    "$work/tree/build/release/apps/game/"
 }
 
 write_probe() {
