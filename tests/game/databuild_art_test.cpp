@@ -91,4 +91,32 @@ TEST(PlaceholderArt, PackerPlacesWithoutOverlapAndOpensPages) {
   EXPECT_NE(error.find("65x1"), std::string::npos);
 }
 
+// A frame a 3D scene textures from 0 to 1 sits alone on a page of its own
+// size; the others share the pages before it.
+TEST(PlaceholderArt, AnImageOfItsOwnPageFillsThatPageExactly) {
+  std::vector<ArtImage> images(3);
+  images[0].width = 10, images[0].height = 6;
+  images[1].width = 16, images[1].height = 8;
+  images[2].width = 12, images[2].height = 4;
+  for (ArtImage& img : images) img.rgba.assign(size_t(img.width) * size_t(img.height) * 4, 0xFF);
+  const std::vector<const ArtImage*> ptrs = {&images[0], &images[1], &images[2]};
+  const std::vector<bool> own = {false, true, false};
+  std::vector<ArtPlacement> at;
+  int32_t pages = 0;
+  std::string error;
+  ASSERT_TRUE(Art_Pack(ptrs, 64, &at, &pages, &error, &own)) << error;
+  ASSERT_EQ(pages, 2);
+  EXPECT_EQ(at[0].page, 0);
+  EXPECT_EQ(at[2].page, 0);
+  EXPECT_EQ(at[1].page, 1);
+  EXPECT_EQ(at[1].x, 0);
+  EXPECT_EQ(at[1].y, 0);
+  const std::vector<ArtImage> composed = Art_ComposePages(ptrs, at, pages, 64, &own);
+  ASSERT_EQ(composed.size(), 2u);
+  EXPECT_EQ(composed[0].width, 64);
+  EXPECT_EQ(composed[1].width, 16);
+  EXPECT_EQ(composed[1].height, 8);
+  EXPECT_EQ(composed[1].rgba, images[1].rgba);
+}
+
 }  // namespace databuild_art_test

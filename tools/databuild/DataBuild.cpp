@@ -100,6 +100,7 @@ class Builder {
 
   // Art: every image in TPAG order, and which sprite frames / font atlases own them.
   std::vector<ArtImage> m_images;
+  std::vector<bool> m_ownPage;  // by image: a texture page of its own
   std::vector<DataFileSpriteDesc> m_sprites;
   std::vector<DataFileFontDesc> m_fonts;
   std::vector<DataFileSoundDesc> m_sounds;
@@ -379,6 +380,7 @@ void Builder::MakeSprites() {
       if (precise) d.masks.push_back(MaskOf(img));
       d.entries.push_back(int32_t(m_images.size()));
       m_images.push_back(std::move(img));
+      m_ownPage.push_back(s != nullptr && s->ownPage);
     }
     m_sprites.push_back(std::move(d));
   }
@@ -448,6 +450,7 @@ void Builder::MakeFonts() {
     }
     d.entry = int32_t(m_images.size());
     m_images.push_back(std::move(atlas));
+    m_ownPage.push_back(false);
     m_fonts.push_back(std::move(d));
   }
 }
@@ -909,7 +912,7 @@ void Builder::Write() {
   std::vector<ArtPlacement> placements;
   int32_t pageCount = 0;
   std::string error;
-  if (!Art_Pack(images, kPageSize, &placements, &pageCount, &error)) {
+  if (!Art_Pack(images, kPageSize, &placements, &pageCount, &error, &m_ownPage)) {
     m_out->errors.push_back("art: " + error);
     return;
   }
@@ -966,7 +969,7 @@ void Builder::Write() {
   for (const std::string& name : m_in.functions) code.push_back(DataFileCodeDesc{name, {}});
   DataFileWrite_CODE(w, h.version, code);
 
-  std::vector<ArtImage> pages = Art_ComposePages(images, placements, pageCount, kPageSize);
+  std::vector<ArtImage> pages = Art_ComposePages(images, placements, pageCount, kPageSize, &m_ownPage);
   std::vector<DataFileTexturePageDesc> txtr;
   for (const ArtImage& page : pages) {
     DataFileTexturePageDesc p;

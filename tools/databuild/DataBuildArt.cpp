@@ -187,7 +187,8 @@ bool ArtFonts::GlyphFrame(const std::string& faceName, uint32_t ch, int32_t widt
 // ---- packing ------------------------------------------------------------------------------
 
 bool Art_Pack(const std::vector<const ArtImage*>& images, int32_t pageSize, std::vector<ArtPlacement>* placements,
-              int32_t* pageCount, std::string* error) {
+              int32_t* pageCount, std::string* error, const std::vector<bool>* ownPage) {
+  auto own = [&](size_t i) { return ownPage != nullptr && i < ownPage->size() && (*ownPage)[i]; };
   placements->assign(images.size(), ArtPlacement{});
   std::vector<size_t> order(images.size());
   std::iota(order.begin(), order.end(), size_t(0));
@@ -196,7 +197,7 @@ bool Art_Pack(const std::vector<const ArtImage*>& images, int32_t pageSize, std:
   int32_t page = -1, x = 0, y = 0, shelf = 0;
   for (size_t i : order) {
     const int32_t w = images[i]->width, h = images[i]->height;
-    if (w == 0 || h == 0) continue;
+    if (w == 0 || h == 0 || own(i)) continue;
     if (w > pageSize || h > pageSize) {
       *error = "an image of " + std::to_string(w) + "x" + std::to_string(h) + " does not fit a page";
       return false;
@@ -215,15 +216,29 @@ bool Art_Pack(const std::vector<const ArtImage*>& images, int32_t pageSize, std:
     x += w + 1;
     shelf = std::max(shelf, h);
   }
+  for (size_t i = 0; i < images.size(); ++i) {
+    if (!own(i) || images[i]->width == 0 || images[i]->height == 0) continue;
+    if (images[i]->width > pageSize || images[i]->height > pageSize) {
+      *error = "an image of " + std::to_string(images[i]->width) + "x" + std::to_string(images[i]->height) +
+               " does not fit a page";
+      return false;
+    }
+    (*placements)[i] = ArtPlacement{++page, 0, 0};
+  }
   *pageCount = page + 1;
   return true;
 }
 
 std::vector<ArtImage> Art_ComposePages(const std::vector<const ArtImage*>& images,
-                                       const std::vector<ArtPlacement>& placements, int32_t pageCount,
-                                       int32_t pageSize) {
+                                       const std::vector<ArtPlacement>& placements, int32_t pageCount, int32_t pageSize,
+                                       const std::vector<bool>* ownPage) {
   std::vector<ArtImage> pages;
-  for (int32_t p = 0; p < pageCount; ++p) pages.push_back(ArtBlank(pageSize, pageSize));
+  std::vector<std::pair<int32_t, int32_t>> sizes(size_t(std::max(pageCount, 0)), {pageSize, pageSize});
+  for (size_t i = 0; ownPage != nullptr && i < images.size() && i < ownPage->size(); ++i) {
+    if ((*ownPage)[i] && placements[i].page >= 0)
+      sizes[size_t(placements[i].page)] = {images[i]->width, images[i]->height};
+  }
+  for (const auto& [w, h] : sizes) pages.push_back(ArtBlank(w, h));
   for (size_t i = 0; i < images.size(); ++i) {
     const ArtPlacement& at = placements[i];
     if (at.page < 0) continue;
@@ -231,7 +246,7 @@ std::vector<ArtImage> Art_ComposePages(const std::vector<const ArtImage*>& image
     ArtImage& dst = pages[size_t(at.page)];
     for (int32_t y = 0; y < src.height; ++y) {
       std::copy_n(src.rgba.data() + size_t(y) * size_t(src.width) * 4, size_t(src.width) * 4,
-                  dst.rgba.data() + (size_t(at.y + y) * size_t(pageSize) + size_t(at.x)) * 4);
+                  dst.rgba.data() + (size_t(at.y + y) * size_t(dst.width) + size_t(at.x)) * 4);
     }
   }
   return pages;

@@ -58,9 +58,12 @@ class ArtFonts {
 struct ArtPlacement {
   int32_t page = -1, x = 0, y = 0;
 };
+// Images marked in `ownPage` (when given) each take a page of their own,
+// after the shared pages.
 bool Art_Pack(const std::vector<const ArtImage*>& images, int32_t pageSize, std::vector<ArtPlacement>* placements,
-              int32_t* pageCount, std::string* error);
-// Draws the placed images into page images of their used height.
+              int32_t* pageCount, std::string* error, const std::vector<bool>* ownPage = nullptr);
+// Draws the placed images into pages of pageSize; a page of its own is
+// exactly its image's size.
 std::vector<ArtImage> Art_ComposePages(const std::vector<const ArtImage*>& images,
-                                       const std::vector<ArtPlacement>& placements, int32_t pageCount,
-                                       int32_t pageSize);
+                                       const std::vector<ArtPlacement>& placements, int32_t pageCount, int32_t pageSize,
+                                       const std::vector<bool>* ownPage = nullptr);

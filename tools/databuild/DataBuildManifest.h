@@ -43,6 +43,9 @@ struct ManifestSprite {
   int32_t noiseSeed = -1;  // noise frames when >= 0
   bool precise = false;
   int32_t colour = -1;  // a flat colour where the art encodes data
+  // Each frame on a texture page of its own, exactly its size: a 3D scene
+  // maps a frame's texture from 0 to 1, which a shared page would fill.
+  bool ownPage = false;
 };
 
 struct ManifestSound {
