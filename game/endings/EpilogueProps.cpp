@@ -5,6 +5,7 @@
 // Invariants: `ii` never passes the last frame once `opened`; `open` has no
 // effect after `opened`; the prop frees its own buffer and format.
 #include "game/endings/EpilogueKit.h"
+#include "game/explore/MeshKit.h"
 
 QXL_EVENT(obj_ending_room_prop, Create, 0) {
   using namespace epilogue_kit;
@@ -18,11 +19,7 @@ QXL_EVENT(obj_ending_room_prop, Create, 0) {
   f.Self(eg_yrot) = CValue(0);
   f.Self(eg_zrot) = CValue(0);
   f.Self(eg_scale) = CValue(1);
-  f.Call(egfn_vertex_format_begin);
-  f.Call(egfn_vertex_format_add_position_3d);
-  f.Call(egfn_vertex_format_add_colour);
-  f.Call(egfn_vertex_format_add_texcoord);
-  f.Self(eg_format) = f.Call(egfn_vertex_format_end);
+  f.Self(eg_format) = mesh_kit::SceneFormat(f);
   f.Self(eg_v_buff) = f.Call(egfn_vertex_create_buffer);
   f.Call(egfn_vertex_begin, {f.Self(eg_v_buff), f.Self(eg_format)});
   Game_CallByName(f, egcall_scr_make_3d_centered_plane, {0, 0, 0, 8, f.Self(eg_v_buff)});

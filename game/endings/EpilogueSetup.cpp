@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "game/endings/EpilogueKit.h"
+#include "game/explore/MeshKit.h"
 
 namespace epilogue_setup {
 
@@ -184,11 +185,7 @@ QXL_EVENT(obj_3d_ending, Create, 0) {
   f.Self(eg_surf_h) = CValue(270);
   f.Self(eg_surf) = f.Call(egfn_surface_create, {f.Self(eg_surf_w), f.Self(eg_surf_h)});
   f.Self(eg_fog_col) = Global(eg_MENU_COL).Get();
-  f.Call(egfn_vertex_format_begin);
-  f.Call(egfn_vertex_format_add_position_3d);
-  f.Call(egfn_vertex_format_add_colour);
-  f.Call(egfn_vertex_format_add_texcoord);
-  f.Self(eg_my_format) = f.Call(egfn_vertex_format_end);
+  f.Self(eg_my_format) = mesh_kit::SceneFormat(f);
 
   f.Self(eg_grid_w) = CValue(kGrid);
   f.Self(eg_grid_h) = CValue(kGrid);

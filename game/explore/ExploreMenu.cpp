@@ -8,6 +8,7 @@
 // buffers, its format and its camera, and takes every prop with it.
 #include "game/explore/ExploreKit.h"
 #include "game/explore/ExploreScripts.h"
+#include "game/explore/MeshKit.h"
 
 namespace explore_menu {
 using namespace explore_kit;
@@ -137,11 +138,7 @@ QXL_EVENT(obj_explore_menu, Create, 0) {
   f.Self(ex_height_tween_z) = CValue(0);
   f.Self(ex_height_tween_z_max) = CValue(6);
 
-  f.Call(exfn_vertex_format_begin);
-  f.Call(exfn_vertex_format_add_position_3d);
-  f.Call(exfn_vertex_format_add_colour);
-  f.Call(exfn_vertex_format_add_texcoord);
-  f.Self(ex_my_format) = f.Call(exfn_vertex_format_end);
+  f.Self(ex_my_format) = mesh_kit::SceneFormat(f);
 
   f.Self(ex_grid_w) = CValue(12);
   f.Self(ex_grid_h) = CValue(12);

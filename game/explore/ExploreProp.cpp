@@ -6,6 +6,7 @@
 // it once none exists); only `ii` changes after creation, and only while
 // `animate` is set.
 #include "game/explore/ExploreKit.h"
+#include "game/explore/MeshKit.h"
 
 namespace explore_prop {
 using namespace explore_kit;
@@ -31,11 +32,7 @@ QXL_EVENT(obj_explore_prop, Create, 0) {
   f.Self(ex_yrot) = CValue(0);
   f.Self(ex_zrot) = CValue(0);
   f.Self(ex_scale) = CValue(1);
-  f.Call(exfn_vertex_format_begin);
-  f.Call(exfn_vertex_format_add_position_3d);
-  f.Call(exfn_vertex_format_add_colour);
-  f.Call(exfn_vertex_format_add_texcoord);
-  f.Self(ex_format) = f.Call(exfn_vertex_format_end);
+  f.Self(ex_format) = mesh_kit::SceneFormat(f);
   const CValue buffer = f.Call(exfn_vertex_create_buffer);
   f.Self(ex_v_buff) = buffer;
   f.Call(exfn_vertex_begin, {buffer, f.Self(ex_format).Get()});

@@ -81,6 +81,16 @@ struct Point {
   double x, y, z;
 };
 
+// The scene vertex format of every 3D buffer: position, colour, texture
+// coordinate.
+inline CValue SceneFormat(const CScriptFrame& f) {
+  f.Call(mkfn_vertex_format_begin);
+  f.Call(mkfn_vertex_format_add_position_3d);
+  f.Call(mkfn_vertex_format_add_color);
+  f.Call(mkfn_vertex_format_add_texcoord);
+  return f.Call(mkfn_vertex_format_end);
+}
+
 // The buffer argument as the writers take it: a buffer handle as it is, a
 // number as a whole buffer index.
 inline CValue BufferOf(const CValue& v) { return v.Kind() == VALUE_REF ? v : CValue(std::trunc(v.Real())); }

@@ -27,11 +27,7 @@ QXL_EVENT(obj_tree_shader_test, Create, 0) {
   f.Self(mk_sprite) = Tree(f, 1);
   f.Self(mk_px_w) = f.Call(mkfn_sprite_get_width, {f.Self(mk_sprite)});
   f.Self(mk_px_h) = f.Call(mkfn_sprite_get_height, {f.Self(mk_sprite)});
-  f.Call(mkfn_vertex_format_begin);
-  f.Call(mkfn_vertex_format_add_position_3d);
-  f.Call(mkfn_vertex_format_add_color);
-  f.Call(mkfn_vertex_format_add_texcoord);
-  f.Self(mk_format) = f.Call(mkfn_vertex_format_end);
+  f.Self(mk_format) = mesh_kit::SceneFormat(f);
   f.Self(mk_vb_plane) = f.Call(mkfn_vertex_create_buffer);
   f.Call(mkfn_vertex_begin, {f.Self(mk_vb_plane), f.Self(mk_format)});
   for (int i = 0; i < 12; ++i) {
