@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/script/authoring/ScriptAuthoringOps.h"
+#include "engine/value/Variable.h"
 #include "game/character_creation/CcNames.h"
 #include "game/frame/FrameNames.h"
 #include "tests/game/character_creation/cc_fixture.h"
@@ -178,6 +179,55 @@ std::string InOptions(CcWorld& w, std::function<void(const CScriptFrame&, int)> 
     if (n >= 3 && cc_world::Exists(f, "obj_options")) at(f, n - 2);
   };
   return CcWorld_Run(w);
+}
+
+// The car's inventory stays behind in the paused game room: the camera
+// filter is offered only when an inventory is at hand here and holds the
+// camera; without one the screen still opens.
+TEST(OptionsOpening, CameraFilterOnlyWithAnInventoryAtHand) {
+  struct Case {
+    const char* name;
+    bool inventory, camera;
+    const char* rows;
+  };
+  const Case cases[] = {
+      {"no inventory in the options room", false, true, "[STREAMER MODE,FULL SCREEN,BORDERLESS]"},
+      {"inventory without the camera", true, false, "[STREAMER MODE,FULL SCREEN,BORDERLESS]"},
+      {"inventory with the camera", true, true, "[STREAMER MODE,FULL SCREEN,BORDERLESS,CAMERA FILTER]"},
+  };
+  for (const Case& c : cases) {
+    CcWorld w;
+    w.frames = 4;
+    w.setup = [&](const CScriptFrame& f) {
+      Set(f, First(f, "obj_world_drawer"), "current_lut_map", CValue(0));
+      if (!c.inventory) return;
+      // Carried into the options room, as a persistent inventory would be.
+      const CValue inventory = cc_world::Make(f, "obj_inventory");
+      const CValue on(true);
+      BuiltinVariable_SetOnValue(&inventory.v, BuiltinVariable_Find("persistent"), ARRAY_INDEX_NONE, &on.v);
+    };
+    w.answer = [&](const std::string& name, const CScriptFrame&) {
+      return name == "scr_item_got" ? CValue(c.camera) : CValue();
+    };
+    std::string rows, under;
+    ASSERT_EQ(InOptions(w,
+                        [&](const CScriptFrame& f, int n) {
+                          if (n != 1) return;
+                          const int32_t count = Opt(f, "options")[2].Int();
+                          rows = "[";
+                          for (int32_t k = 0; k < count; ++k) {
+                            rows += (k ? "," : "") + T(Opt(f, "option_title")[2][k]);
+                          }
+                          rows += "]";
+                          if (count > 3) under = T(Opt(f, "option_under_title")[2][3]);
+                        }),
+              "")
+        << c.name;
+    EXPECT_EQ(rows, c.rows) << c.name;
+    EXPECT_EQ(under, c.inventory && c.camera ? "CLEAN" : "") << c.name;
+    EXPECT_EQ(Lines(w.calls, "scr_item_got").size(), c.inventory ? 1u : 0u) << c.name;
+    EXPECT_EQ(w.console.find("camera filter is not offered") != std::string::npos, !c.inventory) << c.name;
+  }
 }
 
 TEST(OptionsVolumes, LevelsBusesAndClamping) {
