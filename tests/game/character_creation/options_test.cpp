@@ -309,6 +309,44 @@ TEST(OptionsStep, CameraWrapsAndExitsWaitForTheSave) {
   EXPECT_TRUE(Lines(w.calls, "scr_save_settings").empty());
 }
 
+// The window rows toggle the window's own state each time they are chosen:
+// full screen on and off with its sub-title left alone, borderless with its
+// sub-title following what the window reports; each press clicks once.
+TEST(OptionsStep, FullScreenAndBorderlessToggleTheWindow) {
+  CcWorld w;
+  w.frames = 9;
+  std::vector<std::string> seen;
+  auto window = [](const CScriptFrame& f, const CValue& o) {
+    return "full " + T(f.Call(ccfn_window_get_fullscreen)) + " '" + T(Field(f, o, "option_under_title")[2][1]) +
+           "' borderless " + T(f.Call(ccfn_window_get_borderless_fullscreen)) + " '" +
+           T(Field(f, o, "option_under_title")[2][2]) + "'";
+  };
+  size_t clicks = 0;
+  ASSERT_EQ(InOptions(w,
+                      [&](const CScriptFrame& f, int n) {
+                        const CValue o = Options(f);
+                        if (n == 1) {
+                          clicks = Lines(w.calls, "scr_sfx_play(203").size();
+                          Set(f, o, "option_mode_selected", CValue(2));
+                          w.gamepad = true;
+                        }
+                        if (n > 1) seen.push_back(window(f, o));
+                        // Rows 1, 2, 2, 1: full screen on, borderless on and off, full screen off.
+                        const int rows[] = {1, 2, 2, 1};
+                        if (n <= 4) {
+                          Set(f, o, "gp_right_hover", CValue(rows[n - 1]));
+                          w.pressed = {"accept"};
+                        }
+                      }),
+            "");
+  ASSERT_GE(seen.size(), 4u);
+  EXPECT_EQ(seen[0], "full 1 '' borderless 0 'OFF'");
+  EXPECT_EQ(seen[1], "full 1 '' borderless 1 'ON'");
+  EXPECT_EQ(seen[2], "full 1 '' borderless 0 'OFF'");
+  EXPECT_EQ(seen[3], "full 0 '' borderless 0 'OFF'");
+  EXPECT_EQ(Lines(w.calls, "scr_sfx_play(203").size() - clicks, 4u);
+}
+
 TEST(OptionsDraw, ThreePassesWithTheirAberration) {
   CcWorld w;
   w.frames = 5;
