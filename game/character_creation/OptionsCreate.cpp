@@ -165,7 +165,14 @@ void Modes(const CScriptFrame& f) {
   Row(f, 2, 1, "full_screen", "FULL SCREEN");
   Row(f, 2, 2, "borderless", "BORDERLESS");
   f.Self(ccv_option_under_title)[2][2] = CValue(f.Call(ccfn_window_get_borderless_fullscreen).Bool() ? "ON" : "OFF");
-  if (game && Flag(Call(f, ccc_scr_item_got, {Call(f, ccc_scr_item_get_id, {CValue("camera")})}))) {
+  // The car's inventory belongs to the game room, which waits behind this
+  // one: without an instance here the camera cannot be asked about, and
+  // asking would stop the game.
+  const bool inventory = Exists(f, "obj_inventory");
+  if (game && !inventory) {
+    f.Call(ccfn_show_debug_message, {CValue("options: no inventory here, the camera filter is not offered")});
+  }
+  if (game && inventory && Flag(Call(f, ccc_scr_item_got, {Call(f, ccc_scr_item_get_id, {CValue("camera")})}))) {
     f.Self(ccv_options)[2] = CValue(4);
     Row(f, 2, 3, "camera", "CAMERA FILTER");
     f.Self(ccv_option_is_button)[2][3] = CValue(true);

@@ -123,11 +123,20 @@ inline double GNum(const CVariableBinding& b, double fallback) { return Num(::Gl
 
 inline bool InGameRoom() { return Room_CurrentIndex() == kGameRoom; }
 
-// A built-in variable of the engine (room_persistent), set through self.
+// A built-in variable of the engine, set through self. A global one
+// (room_persistent) has no slot on an instance: written through the
+// instance it would become a plain variable of that instance and leave the
+// room unchanged, so it goes to its own setter.
 inline void SetBuiltinVar(const CScriptFrame& f, const char* name, const CValue& value) {
   const int32_t id = BuiltinVariable_Find(name);
+  if (id < 0) return;
+  if (id >= BuiltinVariable_InstanceSetCount()) {
+    CValue v = value;
+    BuiltinVariable_Set(Script_Instance(f.self), id, ARRAY_INDEX_NONE, &v.v);
+    return;
+  }
   const CValue self = f.SelfValue();
-  if (id >= 0) BuiltinVariable_SetOnValue(&self.v, id, ARRAY_INDEX_NONE, &value.v);
+  BuiltinVariable_SetOnValue(&self.v, id, ARRAY_INDEX_NONE, &value.v);
 }
 
 // A road length, time or multiplier from the map or the save: at or below

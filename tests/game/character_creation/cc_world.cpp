@@ -339,7 +339,8 @@ const char* const kSilenced[] = {"obj_road_controller",
                                  "obj_black_out",
                                  "obj_skill_focus",
                                  "obj_race_controller",
-                                 "obj_title_screen_controller"};
+                                 "obj_title_screen_controller",
+                                 "obj_inventory"};
 
 // The world's objects with the fields the screens read.
 void MakeWorld(const CScriptFrame& f) {

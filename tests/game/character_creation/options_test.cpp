@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/script/authoring/ScriptAuthoringOps.h"
+#include "engine/value/Variable.h"
 #include "game/character_creation/CcNames.h"
 #include "game/frame/FrameNames.h"
 #include "tests/game/character_creation/cc_fixture.h"
@@ -180,6 +181,55 @@ std::string InOptions(CcWorld& w, std::function<void(const CScriptFrame&, int)> 
   return CcWorld_Run(w);
 }
 
+// The car's inventory stays behind in the paused game room: the camera
+// filter is offered only when an inventory is at hand here and holds the
+// camera; without one the screen still opens.
+TEST(OptionsOpening, CameraFilterOnlyWithAnInventoryAtHand) {
+  struct Case {
+    const char* name;
+    bool inventory, camera;
+    const char* rows;
+  };
+  const Case cases[] = {
+      {"no inventory in the options room", false, true, "[STREAMER MODE,FULL SCREEN,BORDERLESS]"},
+      {"inventory without the camera", true, false, "[STREAMER MODE,FULL SCREEN,BORDERLESS]"},
+      {"inventory with the camera", true, true, "[STREAMER MODE,FULL SCREEN,BORDERLESS,CAMERA FILTER]"},
+  };
+  for (const Case& c : cases) {
+    CcWorld w;
+    w.frames = 4;
+    w.setup = [&](const CScriptFrame& f) {
+      Set(f, First(f, "obj_world_drawer"), "current_lut_map", CValue(0));
+      if (!c.inventory) return;
+      // Carried into the options room, as a persistent inventory would be.
+      const CValue inventory = cc_world::Make(f, "obj_inventory");
+      const CValue on(true);
+      BuiltinVariable_SetOnValue(&inventory.v, BuiltinVariable_Find("persistent"), ARRAY_INDEX_NONE, &on.v);
+    };
+    w.answer = [&](const std::string& name, const CScriptFrame&) {
+      return name == "scr_item_got" ? CValue(c.camera) : CValue();
+    };
+    std::string rows, under;
+    ASSERT_EQ(InOptions(w,
+                        [&](const CScriptFrame& f, int n) {
+                          if (n != 1) return;
+                          const int32_t count = Opt(f, "options")[2].Int();
+                          rows = "[";
+                          for (int32_t k = 0; k < count; ++k) {
+                            rows += (k ? "," : "") + T(Opt(f, "option_title")[2][k]);
+                          }
+                          rows += "]";
+                          if (count > 3) under = T(Opt(f, "option_under_title")[2][3]);
+                        }),
+              "")
+        << c.name;
+    EXPECT_EQ(rows, c.rows) << c.name;
+    EXPECT_EQ(under, c.inventory && c.camera ? "CLEAN" : "") << c.name;
+    EXPECT_EQ(Lines(w.calls, "scr_item_got").size(), c.inventory ? 1u : 0u) << c.name;
+    EXPECT_EQ(w.console.find("camera filter is not offered") != std::string::npos, !c.inventory) << c.name;
+  }
+}
+
 TEST(OptionsVolumes, LevelsBusesAndClamping) {
   CcWorld w;
   w.frames = 6;
@@ -257,6 +307,44 @@ TEST(OptionsStep, CameraWrapsAndExitsWaitForTheSave) {
   EXPECT_EQ(camera, "0 CLEAN");
   EXPECT_EQ(room, "8");
   EXPECT_TRUE(Lines(w.calls, "scr_save_settings").empty());
+}
+
+// The window rows toggle the window's own state each time they are chosen:
+// full screen on and off with its sub-title left alone, borderless with its
+// sub-title following what the window reports; each press clicks once.
+TEST(OptionsStep, FullScreenAndBorderlessToggleTheWindow) {
+  CcWorld w;
+  w.frames = 9;
+  std::vector<std::string> seen;
+  auto window = [](const CScriptFrame& f, const CValue& o) {
+    return "full " + T(f.Call(ccfn_window_get_fullscreen)) + " '" + T(Field(f, o, "option_under_title")[2][1]) +
+           "' borderless " + T(f.Call(ccfn_window_get_borderless_fullscreen)) + " '" +
+           T(Field(f, o, "option_under_title")[2][2]) + "'";
+  };
+  size_t clicks = 0;
+  ASSERT_EQ(InOptions(w,
+                      [&](const CScriptFrame& f, int n) {
+                        const CValue o = Options(f);
+                        if (n == 1) {
+                          clicks = Lines(w.calls, "scr_sfx_play(203").size();
+                          Set(f, o, "option_mode_selected", CValue(2));
+                          w.gamepad = true;
+                        }
+                        if (n > 1) seen.push_back(window(f, o));
+                        // Rows 1, 2, 2, 1: full screen on, borderless on and off, full screen off.
+                        const int rows[] = {1, 2, 2, 1};
+                        if (n <= 4) {
+                          Set(f, o, "gp_right_hover", CValue(rows[n - 1]));
+                          w.pressed = {"accept"};
+                        }
+                      }),
+            "");
+  ASSERT_GE(seen.size(), 4u);
+  EXPECT_EQ(seen[0], "full 1 '' borderless 0 'OFF'");
+  EXPECT_EQ(seen[1], "full 1 '' borderless 1 'ON'");
+  EXPECT_EQ(seen[2], "full 1 '' borderless 0 'OFF'");
+  EXPECT_EQ(seen[3], "full 0 '' borderless 0 'OFF'");
+  EXPECT_EQ(Lines(w.calls, "scr_sfx_play(203").size() - clicks, 4u);
 }
 
 TEST(OptionsDraw, ThreePassesWithTheirAberration) {

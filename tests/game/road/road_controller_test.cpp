@@ -207,15 +207,24 @@ TEST(RoadControllerCreate, CarMenuFanAndIds) {
 TEST(RoadControllerEvents, ReturnFromOptionsKeepsTheSceneAndClearsThePauseOneStepLater) {
   StatsWorld w;
   w.frames = 5;
-  w.scene = [](const CScriptFrame&) {
+  w.scene = [](const CScriptFrame& f) {
     ::Global(rc_PAUSE_FROM_GAME) = CValue(true);
     ::Global(rc_PAUSE_MUSIC_WAS_PLAYING) = CValue(true);
+    // The room as the pause left it: kept for the return.
+    CValue on(true);
+    BuiltinVariable_Set(Script_Instance(f.self), BuiltinVariable_Find("room_persistent"), ARRAY_INDEX_NONE, &on.v);
   };
   std::vector<std::string> pause;
   w.before = [&](const CScriptFrame&, int n) {
     pause.push_back(std::to_string(n) + (::Global(rc_PAUSE_FROM_GAME).Get().Bool() ? " paused" : " running"));
   };
+  CValue persistent;
+  w.after = [&](const CScriptFrame& f, int n) {
+    if (n == 2) persistent = Game_BuiltinVariable(f, "room_persistent");
+  };
   ASSERT_EQ(RoadWorld_Run(w), "");
+  // The room itself is no longer kept, so a later room change rebuilds it.
+  EXPECT_EQ(persistent.Real(), 0);
   // The game room starts before step 2: its Begin Step still sees the pause,
   // whose alarm clears it in that step's alarm phase.
   EXPECT_EQ(pause, (std::vector<std::string>{"1 running", "2 paused", "3 running", "4 running", "5 running"}));
