@@ -1,8 +1,10 @@
 // The inventory screen's test world: a scenario of tests/game/inventory/screen.toml
 // whose probe binds stand-ins for the scripts of other parts (each call is
 // logged as "name(arg, ...)" and answers what the test set, else undefined),
-// lays out the car table for car 0, and runs the test's hook once, in the End
-// Step of the first frame, after the real obj_inventory Create. While
+// lays out the car table for car 0, and runs the test's hook in the End Step
+// of the first frame, after the real obj_inventory Create (with `draw` set,
+// in every frame's End Step: a hook that sets the pointer or the hand must
+// do so once, or it undoes the scripted input of each frame). While
 // `recording` is set the drawing built-ins log their calls instead of
 // drawing ("draw_sprite_ext <sprite name> <frame> <x> <y> ..."). Runs are
 // headless and repeatable; each test sets a fresh world.
@@ -18,16 +20,16 @@
 #include "tests/game/ScenarioHarness.h"
 
 struct ScreenWorld {
-  std::function<void(const CScriptFrame&)> run;
+  std::function<void(const CScriptFrame&)> run;  // every End Step while `draw` is set
   // Every frame's Draw of the probe, with the inventory made; with it set the
   // run ends at the scenario's frame count, not after the first step.
   std::function<void(const CScriptFrame&)> draw;
   std::map<std::string, std::function<CValue(const CScriptFrame&)>> answers;
-  std::set<std::string> real;        // names that keep their own script (no stand-in)
-  std::vector<std::string> calls;    // "name(arg, ...)" of every stand-in call
-  std::vector<std::string> draws;    // drawing calls while recording
+  std::set<std::string> real;      // names that keep their own script (no stand-in)
+  std::vector<std::string> calls;  // "name(arg, ...)" of every stand-in call
+  std::vector<std::string> draws;  // drawing calls while recording
   bool recording = false;
-  std::string console;               // what the run printed
+  std::string console;  // what the run printed
 };
 
 extern ScreenWorld* g_screenWorld;
