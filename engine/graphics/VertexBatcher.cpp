@@ -1,6 +1,7 @@
 // The open batch, its staging array and the ring of dynamic vertex buffers.
 // The staging block only grows (by powers of two) and the ring only grows
-// while the device lives, so a warmed-up frame allocates nothing. A ring
+// while the device lives, so a warmed-up frame allocates nothing; both start
+// empty with each device. A ring
 // buffer stamped with frame f is taken again with discard only when
 // f + 1 <= the frame number; within a frame a buffer is appended to.
 #include "engine/graphics/VertexBatcher.h"
@@ -303,6 +304,12 @@ void VertexBuilder_ReleaseDeviceObjects() {
 
 void VertexBuilder_CreateDeviceObjects() {
   VertexBuilder_ReleaseDeviceObjects();
+  // A new device batches from scratch: a staging array grown by what an
+  // earlier device drew would flush batches at other points, so the same
+  // frames would reach the device in other draw calls.
+  MemoryManager_Release(g_batch.staging);
+  g_batch = VertexBatch();
+  g_stats.stagingBytes = 0;
   GR_CreateBuiltinShaders();
 }
 

@@ -520,6 +520,14 @@ ScenarioResult Scenario_Run(const std::string& path, const std::map<std::string,
     return result;
   }
   const std::string dir = templ;
+  // The scratch folder goes with every way out of the run, a failed write too.
+  struct ScratchFolder {
+    const std::string& path;
+    ~ScratchFolder() {
+      std::error_code ec;
+      std::filesystem::remove_all(path, ec);
+    }
+  } scratch{dir};
   std::string error;
   if (!DataBuild_WriteFiles(built, dir + "/game", &error)) {
     result.error = error;
@@ -612,9 +620,6 @@ ScenarioResult Scenario_Run(const std::string& path, const std::map<std::string,
       ReadText(entry.path().string(), &result.saveFiles[entry.path().lexically_relative(saveRoot).string()]);
     }
   }
-  std::error_code ec;
-  std::filesystem::remove_all(dir, ec);
-
   result.dumps = run.records;
   result.roomObjects = built.roomObjects;
   result.persistentObjects = built.persistentObjects;

@@ -246,6 +246,25 @@ TEST_F(BatcherLifecycleTest, EndOfFrameClosesTheBatchWithoutDrawing) {
   EXPECT_EQ(VertexBuilder_Stats().frame, frame + 1);
 }
 
+TEST_F(BatcherLifecycleTest, ANewDeviceBatchesLikeAFreshOneWhateverTheLastOneDrew) {
+  auto drawsOf = [](int quads) {
+    Recorder()->ClearRecording();
+    for (int q = 0; q < quads; ++q) Quad(FakeTexture(1));
+    VertexBuilder_Flush();
+    VertexBuilder_EndFrame();
+    return Draws().size();
+  };
+  const size_t fresh = drawsOf(3000);
+  ASSERT_GT(fresh, 1u);  // the staging array grew on the way, flushing each time
+  drawsOf(40000);
+  {
+    CConsoleCapture quiet(PlatformConsole::Debug);
+    GR_ResetDevice();
+  }
+  EXPECT_EQ(VertexBuilder_Stats().stagingBytes, 0u);
+  EXPECT_EQ(drawsOf(3000), fresh);
+}
+
 TEST_F(BatcherLifecycleTest, ADeviceResetRemakesEverythingTheBatcherDrawsWith) {
   int32_t saved[4];
   GR_GetScissor(&saved[0], &saved[1], &saved[2], &saved[3]);
