@@ -37,3 +37,6 @@ void QuestStandIns_Months(const CScriptFrame& f, const CValue& stats);
 void QuestStandIns_Map(const CScriptFrame& f, const CValue& map);
 // Sets every stand-in's global name and clears the input globals.
 void QuestStandIns_Install();
+
+// The quest probe's step counter (1 in the first step).
+int QuestProbe_Step();
