@@ -1,7 +1,8 @@
 // What the calendar draws, from its own drawing calls in a real run of the
 // calendar's test game: each step of the probe's schedule sets one page up
 // (closed, three months around today, the log full and empty), and the two
-// pages are also drawn by the GL device through the paper shader.
+// pages are also drawn by the GL device through the paper shader, like the
+// two kinds of offer window.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -209,6 +210,16 @@ TEST(CalendarGl, EachPageMatchesItsGoldenImageThroughThePaperShader) {
   for (const char* page : {"calendar_month", "calendar_log"}) {
     ASSERT_EQ(r.screens.count(page), 1u) << r.console;
     ExpectGoldenPng(Scenario_SourceRoot() + "/tests/game/golden/", page, r.screens.at(page), 2);
+  }
+}
+
+TEST(CalendarGl, TheOfferWindowsMatchTheirGoldenImages) {
+  const ScenarioResult r = Scenario_Run("tests/game/quests/quest_offer_gl.scenario");
+  ASSERT_TRUE(r.ok) << r.error;
+  ASSERT_EQ(r.exitCode, 0) << r.console;
+  for (const char* window : {"quest_offer_side", "quest_offer_main"}) {
+    ASSERT_EQ(r.screens.count(window), 1u) << r.console;
+    ExpectGoldenPng(Scenario_SourceRoot() + "/tests/game/golden/", window, r.screens.at(window), 2);
   }
 }
 
