@@ -177,6 +177,9 @@ TEST_F(CalendarDraw, PastDaysAreCrossedAndTheLastDayOfAugustMarked) {
 TEST_F(CalendarDraw, TheLogDrawsCountersAndPinsByEntry) {
   const std::vector<std::string>& d = At(5);
   EXPECT_EQ(TextsEnding(d, "    Count cats     1/2"), 1u) << All(5);
+  // The place's name stands where the description's first "§dest" was.
+  EXPECT_EQ(TextsEnding(d, "second line at Brightwater 8 164"), 1u) << All(5);
+  for (const std::string& l : d) EXPECT_EQ(l.find("\xC2\xA7"), std::string::npos) << l;
   // The pin of entry 3 takes frame 3 (the sprite wraps it).
   EXPECT_EQ(DrawRecorder_Count(d, "draw_sprite_ext spr_quest_obj_pin 3 "), 1u) << All(5);
   // The list goes into its own surface, that onto the page in the calendar's surface, and the page
