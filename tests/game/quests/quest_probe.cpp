@@ -26,7 +26,6 @@ std::string Str(const CScriptFrame& f, const CValue& v) { return QuestStandIns_T
 void Append(const CVariableBinding& into, const std::string& item) { QuestStandIns_Append(into, item); }
 CValue Obj(const CScriptFrame& f, const char* name) { return Game_ObjectIndex(f, name); }
 
-QXL_VAR(qp_step);
 QXL_VAR(qp_window);
 QXL_VAR(qp_created);
 QXL_VAR(qp_service);
@@ -256,5 +255,3 @@ QXL_EVENT(obj_quest_probe, Step, 0) {
 QXL_EVENT(obj_quest_probe, Step, 2) { Record(f); }
 
 }  // namespace quest_probe
-
-int QuestProbe_Step() { return CValue(Global(quest_probe::var_qp_step)).Int(); }

@@ -216,3 +216,5 @@ void QuestStandIns_Map(const CScriptFrame& f, const CValue& map) {
   }
   f.Of(map, qv_destinations) = CValue(3);
 }
+
+int QuestProbe_Step() { return CValue(Global(var_qp_step)).Int(); }

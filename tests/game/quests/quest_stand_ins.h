@@ -10,6 +10,7 @@
 #include "engine/script/authoring/ScriptAuthoring.h"
 
 QXL_VAR(qp_log);
+QXL_VAR(qp_step);
 QXL_VAR(qp_draws);
 QXL_VAR(qp_lclick);
 QXL_VAR(qp_accept_held);

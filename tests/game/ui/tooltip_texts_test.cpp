@@ -151,12 +151,6 @@ TEST(TooltipTexts, ALongTitleScrollsAcrossTheDashboardTop) {
   for (size_t i = size_t(runs[0].second) + 1; i < endOfDown; ++i) EXPECT_LE(seen[i].second, seen[i - 1].second) << i;
 }
 
-}  // namespace tooltip_texts_test
-
-namespace tooltip_price_test {
-
-using tooltip_texts_test::Make;
-
 // A held item with part of its charges, in the shops' world (the real item
 // table, shop, run record and tooltip; the inventory is a bare stand-in
 // holding the charges): the price is the table's x the shop's multiplier x
@@ -212,4 +206,4 @@ TEST(TooltipTexts, AHeldItemIsPricedByItsChargesLeft) {
   EXPECT_EQ(corners[2], "[#f7dd6e][spr_debug_small_tm_dollar]1.25[/color] 1/4");
 }
 
-}  // namespace tooltip_price_test
+}  // namespace tooltip_texts_test
