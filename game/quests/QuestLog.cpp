@@ -112,6 +112,25 @@ QXL_SCRIPT(scr_quest_objective_set_dest) {
   f.Return(result);
 }
 
+namespace quest_log {
+
+// Entry t's description height and expanded height, measured in the font
+// the log draws descriptions with (7), whatever font the caller left
+// current, which stays current after.
+void MeasureDesc(const CScriptFrame& f, const CValue& cal, int32_t t) {
+  const CValue wrap = CValue(f.Of(cal, qv_quest_list_segment_w)) - 8;
+  const CValue font = f.Call(qf_draw_get_font);
+  f.Call(qf_draw_set_font, {CValue(7)});
+  const CValue descH = f.Call(qf_string_height_ext, {f.Of(cal, qv_quest_desc)[t], CValue(8), wrap}) + 8;
+  f.Call(qf_draw_set_font, {font});
+  f.Of(cal, qv_quest_desc_h)[t] = descH;
+  f.Of(cal, qv_quest_expanded_h)[t] =
+      CValue(f.Of(cal, qv_quest_objectives)[t]) * CValue(f.Of(cal, qv_quest_expand_objective_h)) + descH +
+      CValue(f.Of(cal, qv_quest_expand_extra_h));
+}
+
+}  // namespace quest_log
+
 QXL_SCRIPT(scr_quest_set_dest) {
   const CValue cal = quest_log::Calendar(f);
   const int32_t i = f.Arg(0).Int();
@@ -158,18 +177,9 @@ QXL_SCRIPT(scr_quest_add) {
   f.Of(cal, qv_quest_end_day)[t] = CValue(day);
   f.Of(cal, qv_quest_expanded)[t] = CValue(false);
   f.Of(cal, qv_quest_hh)[t] = hh;
-  const CValue wrap = CValue(f.Of(cal, qv_quest_list_segment_w)) - 8;
-  // Measured in the font the log draws descriptions with (7), whatever font
-  // the caller left current, which stays current after.
-  const CValue font = f.Call(qf_draw_get_font);
-  f.Call(qf_draw_set_font, {CValue(7)});
-  const CValue descH = f.Call(qf_string_height_ext, {desc, CValue(8), wrap}) + 8;
-  f.Call(qf_draw_set_font, {font});
-  f.Of(cal, qv_quest_desc_h)[t] = descH;
   const int32_t n = f.Of(list, qv_quest_objectives)[qi].Int();
   f.Of(cal, qv_quest_objectives)[t] = CValue(n);
-  f.Of(cal, qv_quest_expanded_h)[t] =
-      CValue(n) * CValue(f.Of(cal, qv_quest_expand_objective_h)) + descH + CValue(f.Of(cal, qv_quest_expand_extra_h));
+  quest_log::MeasureDesc(f, cal, t);
   f.Of(cal, qv_quest_dest)[t] = CValue(-1);
   f.Of(cal, qv_quest_dest_name)[t] = CValue("N/A");
   // An entry with no objectives still holds (empty) objective arrays.
@@ -201,6 +211,16 @@ QXL_SCRIPT(scr_quest_add) {
   }
   f.Of(cal, qv_quests) = CValue(t + 1);
   f.Call(qxl_Script_scr_quest_set_dest, {CValue(t), q});
+  // The place's name takes the first "§dest", as a loaded log has it; the
+  // player never reads the marker itself.
+  const CValue named = f.Call(qf_string_replace, {desc,
+                                                  CValue("\xC2\xA7"
+                                                         "dest"),
+                                                  f.Call(qf_string, {f.Of(cal, qv_quest_dest_name)[t]})});
+  if (named != desc) {
+    f.Of(cal, qv_quest_desc)[t] = named;
+    quest_log::MeasureDesc(f, cal, t);
+  }
   f.Call(qxl_Script_scr_calendar_set_active_quests);
 }
 

@@ -40,8 +40,10 @@ QUEST_BUILTIN(sprite_get_height);
 QUEST_BUILTIN(sprite_get_number);
 QUEST_BUILTIN(sprite_get_texture);
 QUEST_BUILTIN(sprite_get_width);
+QUEST_BUILTIN(string);
 QUEST_BUILTIN(string_height);
 QUEST_BUILTIN(string_height_ext);
+QUEST_BUILTIN(string_replace);
 QUEST_BUILTIN(string_width);
 QUEST_BUILTIN(texture_set_stage);
 

@@ -123,33 +123,29 @@ TEST(KitBench, ButtonsTabsAndTooltipRequests) {
       "32: active list -1",               // no active button: -1
       "x [136,169,220] enabled [1,1,0]",  // the trunk's tabs, the extra one disabled
       "43: upgrades polled true; 43: upgrades polled again false",
+      // With the inventory open and no extra space, "rb" on tab 1 moves nothing and plays nothing.
+      "44: button h0 p0 c0 i0 left tabs 00,10,00", "46: button h0 p0 c0 i0 left tabs 11,00,00",
       "51: trunk tab polled late false",                                // expired after two steps
       "62: button h0 p0 c0 i0 left tabs 10,00,00 right tabs 00,00,11",  // the right re-clicks its end tab
       "63: garage shop polled in another mode false",
       "72: button h1 p0 c0 i1 left tabs 10,00,00 right tabs 00,10 hovered 0",
       "74: button h0 p0 c0 i0 left tabs 10,00,00 right tabs 00,10 hovered 1",
-      "79: button h0 p0 c0 i0 left tabs 10,00,00 right tabs 11,00",
-      "80: unknown key opens mode 0",
-      "80: trunk close true; 80: left mode after 0",
-      "80: journal close true; 80: left mode after -1 open 0",
-      "80: save_game",
-      "100: tooltip Second / two",
-      "101: tooltip Shown again",
+      "79: button h0 p0 c0 i0 left tabs 10,00,00 right tabs 11,00", "80: unknown key opens mode 0",
+      "80: trunk close true; 80: left mode after 0", "80: journal close true; 80: left mode after -1 open 0",
+      "80: save_game", "100: tooltip Second / two", "101: tooltip Shown again",
       "102: tooltip Tags / a, b, c, show 1 pos bottom at 160,208 corners --- | --- scroll linger_down tags 3 "
       "[4,23,42][13,13,13]",
       "105: tooltip Plain / \xC2\xA7"
       "amnt left",
       "107: tooltip Sling / A shot<AB> show 1 pos bottom at 160,208 corners "
       "[#f7dd6e][spr_debug_small_tm_dollar]15[/color] | 4/4",
-      "110: tooltip Mirror / In the mirror show 1 pos top at 316,24",
-      "112: drawn at 232,207 i 3",
-      "120: scroll linger_down y 0 linger 1",
-      "199: scroll down y 0 linger 0",
-      "229: scroll down y -16",
+      "110: tooltip Mirror / In the mirror show 1 pos top at 316,24", "112: drawn at 232,207 i 3",
+      "120: scroll linger_down y 0 linger 1", "199: scroll down y 0 linger 0", "229: scroll down y -16",
       "259: scroll linger_up y -32"};
   for (const char* fact : facts) EXPECT_TRUE(Has(r.json, fact)) << fact;
   // The press sound once per press, none for a click on the selected tab (step 76).
   EXPECT_FALSE(Has(r.json, "76:sfx_ui_press")) << r.json;
+  EXPECT_FALSE(Has(r.json, "44:sfx_ui_press")) << r.json;
   // One cross-fade per new text, none for the same text with its appended pattern.
   EXPECT_TRUE(Has(r.json, "106: copy_fade; 110: copy_fade")) << r.json;
 }

@@ -277,6 +277,17 @@ std::string Tabs(const CScriptFrame& f, bool left) {
 }
 void Clicked(const std::string& what, bool result) { Log(what + " " + (result ? "true" : "false")); }
 
+// The kit bench's inventory: a bare child with none of its parent's
+// events, holding only the fields the top bar reads (open, nothing held,
+// no extra space).
+QXL_EVENT(obj_kit_inventory, Alarm, 0) {}
+QXL_EVENT(obj_kit_inventory, CleanUp, 0) {}
+QXL_EVENT(obj_kit_inventory, Create, 0) {}
+QXL_EVENT(obj_kit_inventory, Draw, 73) {}
+QXL_EVENT(obj_kit_inventory, Step, 0) {}
+QXL_EVENT(obj_kit_inventory, Step, 1) {}
+QXL_EVENT(obj_kit_inventory, Step, 2) {}
+
 void KitBench(const CScriptFrame& f, int n) {
   const CValue bar = Bar(f);
   if (n == 1) {
@@ -324,6 +335,17 @@ void KitBench(const CScriptFrame& f, int n) {
     Log("left mode " + Num(f.Of(bar, tk_tcb_left_current_mode)) + " x " + Array(f.Of(bar, tk_left_sub_button_x)) +
         " enabled " + Array(f.Of(bar, tk_left_sub_button_enabled)) + " tabs " + Tabs(f, true));
   }
+  // An open inventory without extra space keeps "rb" from the extra tab (steps 41..51).
+  if (n == 41) {
+    const CValue inv =
+        f.Call(tkfn_instance_create_depth, {CValue(0), CValue(0), CValue(0), Obj(f, "obj_kit_inventory")});
+    f.Of(inv, tk_active) = CValue(true);
+    f.Of(inv, tk_holding_item) = CValue(-1);
+    f.Of(inv, tk_rc_menu_active) = CValue(false);
+    f.Of(inv, tk_seat_dragging) = CValue(-1);
+    f.Of(inv, tk_extra_space_available) = CValue(false);
+  }
+  if (n == 52) f.Call(tkfn_instance_destroy, {Obj(f, "obj_kit_inventory")});
   if (n >= 41) Global(tk_tp_gamepad) = CValue(n < 70 || n >= 90);
   Verbs(n, {{42, "rb"}, {44, "rb"}, {46, "lb"}, {48, "lb"}, {50, "lb"}, {60, "rt"}, {62, "rb"}, {64, "rb"}});
   if (n == 43)

@@ -9,7 +9,10 @@
 #include "game/frame/TextTables.h"
 #include "game/quests/QuestNames.h"
 #include "game/quests/QuestScripts.h"
+#include "tests/game/quests/calendar_probe.h"
 #include "tests/game/quests/quest_stand_ins.h"
+
+std::function<void(const CScriptFrame&, int)> g_calendarProbeSteps;
 
 namespace calendar_probe {
 
@@ -64,6 +67,10 @@ QXL_EVENT(obj_a_calendar_probe, Step, 0) {
   Global(var_qp_verbs) = CValue("");
   Global(var_qp_tab) = CValue("");
   Pointer(-10, -10);
+  if (g_calendarProbeSteps) {
+    g_calendarProbeSteps(f, at);
+    return;
+  }
   switch (at) {
     case 6:  // a click on the first row expands it
       Pointer(100, 58);
@@ -157,26 +164,32 @@ QXL_EVENT(obj_a_calendar_probe, Step, 2) {
   const CValue cal = Obj(f, "obj_calendar");
   std::string out;
   Put(&out, "modes", Str(f, f.Of(cal, qv_main_mode)) + "/" + Str(f, f.Of(cal, qv_mode)));
-  Put(&out, "list", Str(f, f.Of(cal, qv_quest_list_total_h)) + " thumb " + Str(f, f.Of(cal, qv_ql_scroll_button_h)) +
-                        " scroll " + Str(f, f.Of(cal, qv_quest_list_scroll_y)) + " drag " +
-                        Str(f, f.Of(cal, qv_ql_scroll_dragging)));
+  Put(&out, "list",
+      Str(f, f.Of(cal, qv_quest_list_total_h)) + " thumb " + Str(f, f.Of(cal, qv_ql_scroll_button_h)) + " scroll " +
+          Str(f, f.Of(cal, qv_quest_list_scroll_y)) + " drag " + Str(f, f.Of(cal, qv_ql_scroll_dragging)));
   Put(&out, "expanded", Str(f, f.Of(cal, qv_quest_expanded)));
-  Put(&out, "gp", Str(f, f.Of(cal, qv_gp_log_y)) + "," + Str(f, f.Of(cal, qv_gp_inside_quest_y)) + " inside " +
-                      Str(f, f.Of(cal, qv_gp_inside_quest)));
-  Put(&out, "month", Str(f, f.Of(cal, qv_display_month)) + " " + Str(f, f.Of(cal, qv_month_name)) + " days " +
-                         Str(f, f.Of(cal, qv_days)) + " start " + Str(f, f.Of(cal, qv_day_start)));
-  Put(&out, "cursor", Str(f, f.Of(cal, qv_gp_calendar_x)) + "," + Str(f, f.Of(cal, qv_gp_calendar_y)) + " cell00 " +
-                          Str(f, f.Of(cal, qv_cell_hovered)[0][0]) + " hover " +
-                          Str(f, f.Of(Obj(f, "obj_input_controller"), var_mouse_ii)));
+  Put(&out, "gp",
+      Str(f, f.Of(cal, qv_gp_log_y)) + "," + Str(f, f.Of(cal, qv_gp_inside_quest_y)) + " inside " +
+          Str(f, f.Of(cal, qv_gp_inside_quest)));
+  Put(&out, "month",
+      Str(f, f.Of(cal, qv_display_month)) + " " + Str(f, f.Of(cal, qv_month_name)) + " days " +
+          Str(f, f.Of(cal, qv_days)) + " start " + Str(f, f.Of(cal, qv_day_start)));
+  Put(&out, "cursor",
+      Str(f, f.Of(cal, qv_gp_calendar_x)) + "," + Str(f, f.Of(cal, qv_gp_calendar_y)) + " cell00 " +
+          Str(f, f.Of(cal, qv_cell_hovered)[0][0]) + " hover " +
+          Str(f, f.Of(Obj(f, "obj_input_controller"), var_mouse_ii)));
   Put(&out, "day", Str(f, f.Of(cal, qv_day_view_day_number)) + " plans " + Str(f, f.Of(cal, qv_day_view_plans)));
-  Put(&out, "buttons", Str(f, f.Of(f.Of(cal, qv_next_button), var_active)) +
-                           Str(f, f.Of(f.Of(cal, qv_prev_button), var_active)));
-  Put(&out, "cells", Str(f, f.Call(qxl_Script_scr_calendar_get_cell_coords, {CValue(0), CValue(0)})) +
-                         Str(f, f.Call(qxl_Script_scr_calendar_get_cell_coords, {CValue(6), CValue(5)})));
+  Put(&out, "buttons",
+      Str(f, f.Of(f.Of(cal, qv_next_button), var_active)) + Str(f, f.Of(f.Of(cal, qv_prev_button), var_active)));
+  Put(&out, "cells",
+      Str(f, f.Call(qxl_Script_scr_calendar_get_cell_coords, {CValue(0), CValue(0)})) +
+          Str(f, f.Call(qxl_Script_scr_calendar_get_cell_coords, {CValue(6), CValue(5)})));
   Put(&out, "prompt", Str(f, f.Of(Obj(f, "obj_input_controller"), qv_gp_legend_string)));
-  Put(&out, "map", Str(f, f.Of(Obj(f, "obj_map"), qv_opened_from_calendar)) + " calendar " +
-                       Str(f, f.Of(cal, var_active)));
+  Put(&out, "map",
+      Str(f, f.Of(Obj(f, "obj_map"), qv_opened_from_calendar)) + " calendar " + Str(f, f.Of(cal, var_active)));
   Global(var_cp_state) = CValue(out.c_str());
 }
 
 }  // namespace calendar_probe
+
+int CalendarProbe_Step() { return CValue(Global(calendar_probe::var_cp_step)).Int(); }

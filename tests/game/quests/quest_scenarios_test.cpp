@@ -4,20 +4,32 @@
 // fault.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "tests/game/ScenarioHarness.h"
+#include "tests/game/quests/draw_recorder.h"
+#include "tests/game/quests/quest_stand_ins.h"
 
 namespace quest_scenarios_test {
 
-// One scenario run shared by a suite's tests, and its dumps by step.
+// One scenario run shared by a suite's tests, its dumps by step, and what
+// the offer windows drew by step.
 template <const char* kPath>
 class ScenarioSuite : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { run_ = new ScenarioResult(Scenario_Run(kPath)); }
+  static void SetUpTestSuite() {
+    draws_ = new DrawRecord{"obj_quest_window", [] { return QuestProbe_Step(); }, {}};
+    DrawRecorder_Start(draws_);
+    run_ = new ScenarioResult(Scenario_Run(kPath));
+    DrawRecorder_Stop();
+  }
   static void TearDownTestSuite() {
     delete run_;
     run_ = nullptr;
+    delete draws_;
+    draws_ = nullptr;
   }
   void SetUp() override {
     ASSERT_TRUE(run_->ok) << run_->error;
@@ -38,10 +50,29 @@ class ScenarioSuite : public ::testing::Test {
   static void Lacks(int frame, const char* text) {
     EXPECT_EQ(Dump(frame).find(text), std::string::npos) << "step " << frame << ": " << text;
   }
+  // The window's text draws of step `frame`, their texts only.
+  static std::vector<std::string> Texts(int frame) {
+    std::vector<std::string> out;
+    for (const std::string& line : draws_->lines[frame]) {
+      if (line.rfind("draw_text", 0) != 0) continue;
+      // "draw_text x y text" or "draw_text_ext x y text sep w".
+      size_t at = line.find(' ');
+      for (int skip = 0; skip < 2 && at != std::string::npos; ++skip) at = line.find(' ', at + 1);
+      std::string text = at == std::string::npos ? "" : line.substr(at + 1);
+      if (line.rfind("draw_text_ext", 0) == 0) {
+        for (int cut = 0; cut < 2; ++cut) text = text.substr(0, text.rfind(' '));
+      }
+      out.push_back(text);
+    }
+    return out;
+  }
   static ScenarioResult* run_;
+  static DrawRecord* draws_;
 };
 template <const char* kPath>
 ScenarioResult* ScenarioSuite<kPath>::run_ = nullptr;
+template <const char* kPath>
+DrawRecord* ScenarioSuite<kPath>::draws_ = nullptr;
 
 constexpr char kQuestOffer[] = "tests/game/scenarios/quest_offer.scenario";
 constexpr char kCalendarInput[] = "tests/game/scenarios/calendar_input.scenario";
@@ -51,9 +82,9 @@ using CalendarInput = ScenarioSuite<kCalendarInput>;
 TEST_F(QuestScenario, TheCalendarStartsOnAnEmptyLogWithItsSurfacesAndButtonsOff) {
   // February: days 0..28, 29 entries; nine buttons stand, the calendar's two among the kit's and the
   // map's three, its own off.
-  Has(1, {"no_calendar=-1,-1 |", "february_day_events=[0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0] |", "surf=240x240",
-          "list_surf=175x140", "buttons=9 active 00", "empty_lookups=-1,-1",
-          "day_names=[ Mo,undefined,undefined,undefined,undefined,undefined, Su]"});
+  Has(1, {"no_calendar=-1,-1 |", "february_day_events=[0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0] |",
+          "surf=240x240", "list_surf=175x140", "buttons=9 active 00", "empty_lookups=-1,-1",
+          "day_names=[ Mo, Tu, We, Th, Fr, Sa, Su]"});
 }
 
 TEST_F(QuestScenario, TheTableAndTheLogKeepTheirEntriesInStep) {
@@ -119,6 +150,32 @@ TEST_F(QuestScenario, TheEnvelopeTearsAfterSixtyStepsOfHolding) {
   // A later press accepts, with the buttons barely shown; the main quest never draws decline or location.
   Has(291, {"\"qp_draws\": \"accept@0.02\"", "\"obj_calendar.quests\": 2"});
   Has(292, {"\"qp_window_state\": \"gone\"", "\"obj_calendar.quests\": 3"});
+}
+
+TEST_F(QuestScenario, TheWindowDrawsThePostcardUnderTheEnvelopeAndTheRightPrompt) {
+  const std::vector<std::string>& main = draws_->lines[250];
+  const auto first = [&](const std::string& prefix) {
+    for (size_t i = 0; i < main.size(); ++i) {
+      if (main[i].rfind(prefix, 0) == 0) return int(i);
+    }
+    return -1;
+  };
+  const int postcard = first("draw_sprite spr_postcard_test 0 "), envelope = first("draw_sprite spr_envelope ");
+  ASSERT_GE(postcard, 0) << testing::PrintToString(main);
+  EXPECT_GT(envelope, postcard) << testing::PrintToString(main);
+  // The prompt follows the device in the step it changes (the gamepad comes at step 261).
+  const auto has = [](const std::vector<std::string>& texts, const std::string& text) {
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+  };
+  EXPECT_TRUE(has(Texts(260), "Click and hold to open envelope")) << testing::PrintToString(Texts(260));
+  EXPECT_TRUE(has(Texts(261), "Hold A to open envelope")) << testing::PrintToString(Texts(261));
+  EXPECT_FALSE(has(Texts(261), "Click and hold to open envelope"));
+  // A main quest lists its objectives; one without objectives lists none.
+  EXPECT_TRUE(has(Texts(250), "-Pack") && has(Texts(250), "-Drive")) << testing::PrintToString(Texts(250));
+  const std::vector<std::string> empty = Texts(296);
+  ASSERT_FALSE(empty.empty());
+  EXPECT_TRUE(has(empty, "Zeta Empty")) << testing::PrintToString(empty);
+  for (const std::string& text : empty) EXPECT_NE(text.rfind("-", 0), 0u) << text;
 }
 
 // Ten collapsed quests: 10 x 14 + 7 = 147 high, a range of 7, a thumb of 133.

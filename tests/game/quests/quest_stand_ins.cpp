@@ -1,6 +1,8 @@
 // The stand-ins of quest_stand_ins.h.
 #include "tests/game/quests/quest_stand_ins.h"
 
+#include "tests/game/quests/draw_recorder.h"
+
 #include "game/frame/TextTables.h"
 #include "game/quests/QuestNames.h"
 #include "game/stats/StatsNames.h"
@@ -143,6 +145,7 @@ QXL_SCRIPT(qp_top) { Log("top:" + Str(f, f.Arg(0))); }
 void Stand(const CVariableBinding& name, ScriptFunction script) { Global(name) = CValue::Method(script, nullptr); }
 
 void QuestStandIns_Install() {
+  DrawRecorder_Arm();
   Stand(qv_scr_create_button, &qxl_Script_qp_create_button);
   Stand(qv_scr_create_button_text, &qxl_Script_qp_create_button_text);
   Stand(qv_scr_draw_button, &qxl_Script_qp_draw_button);
@@ -213,3 +216,5 @@ void QuestStandIns_Map(const CScriptFrame& f, const CValue& map) {
   }
   f.Of(map, qv_destinations) = CValue(3);
 }
+
+int QuestProbe_Step() { return CValue(Global(var_qp_step)).Int(); }

@@ -10,6 +10,7 @@
 #include "engine/script/authoring/ScriptAuthoring.h"
 
 QXL_VAR(qp_log);
+QXL_VAR(qp_step);
 QXL_VAR(qp_draws);
 QXL_VAR(qp_lclick);
 QXL_VAR(qp_accept_held);
@@ -37,3 +38,6 @@ void QuestStandIns_Months(const CScriptFrame& f, const CValue& stats);
 void QuestStandIns_Map(const CScriptFrame& f, const CValue& map);
 // Sets every stand-in's global name and clears the input globals.
 void QuestStandIns_Install();
+
+// The quest probe's step counter (1 in the first step).
+int QuestProbe_Step();

@@ -13,6 +13,7 @@
 #include "engine/script/authoring/ScriptAuthoringOps.h"
 #include "game/frame/FrameNames.h"
 #include "game/frame/TextTables.h"
+#include "game/stats/StatsNames.h"
 #include "tests/game/sound/sound_world.h"
 
 namespace sound_fader_test {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "game/frame/FrameNames.h"
 #include "game/ui/KitNames.h"
 #include "game/ui/KitScripts.h"
+#include "tests/game/places/shops_world.h"
 #include "tests/game/stats/stats_world.h"
 
 namespace tooltip_texts_test {
@@ -147,6 +149,61 @@ TEST(TooltipTexts, ALongTitleScrollsAcrossTheDashboardTop) {
   const size_t endOfDown = size_t(runs[0].second + runs[1].second);
   EXPECT_NEAR(seen[endOfDown].second, std::round(-half), 1) << "rests showing the end";
   for (size_t i = size_t(runs[0].second) + 1; i < endOfDown; ++i) EXPECT_LE(seen[i].second, seen[i - 1].second) << i;
+}
+
+// A held item with part of its charges, in the shops' world (the real item
+// table, shop, run record and tooltip; the inventory is a bare stand-in
+// holding the charges): the price is the table's x the shop's multiplier x
+// the spoiled factor x charges / full, and a full item is not spoiled.
+TEST(TooltipTexts, AHeldItemIsPricedByItsChargesLeft) {
+  StatsWorld w;
+  w.real = {"scr_tooltip_show", "scr_item_get_price", "scr_item_get_charges", "scr_item_get_type"};
+  w.create = [](const CScriptFrame&) { ShopsWorld_BindStandIns(); };
+  CValue tip, shop;
+  std::vector<std::string> corners;
+  std::string spoiled;
+  // The shop is open only from the request to the tooltip's End Step: its own
+  // Step (which would drive a whole shop screen) never sees it open.
+  w.before = [&](const CScriptFrame& f, int) {
+    if (!shop.IsUndefined()) f.Of(shop, tk_active) = CValue(false);
+  };
+  // Gum (the world's table): price 20, 4 charges. Held slot and glovebox.
+  const struct {
+    int slot;
+    bool glovebox;
+  } kHeld[] = {{0, false}, {1, false}, {0, true}};
+  ASSERT_EQ(
+      ShopsWorld_Run(
+          w, 8,
+          [&](const CScriptFrame& f, int n) {
+            if (n == 3) {
+              tip = Make(f, "obj_tooltip");
+              const CValue inv = Make(f, "obj_shops_inventory");
+              f.Of(inv, tk_item_charges)[0] = CValue(4);
+              f.Of(inv, tk_item_charges)[1] = CValue(2);
+              f.Of(inv, tk_gb_item_charges)[0] = CValue(1);
+              shop = Make(f, "obj_shop");
+              spoiled = TkText(f.Call(tkfn_string, {f.Of(TkObj(f, "obj_stats_controller"), tk_spoiled_item_mult)}));
+            } else if (n > 4) {
+              corners.push_back(TkText(f.Of(tip, tk_tt_text_top_left)) + " " + TkText(f.Of(tip, tk_tt_text_top_right)));
+            }
+            f.Of(shop, tk_active) = CValue(true);
+            // The tooltip made in this step lays out from the next.
+            const size_t k = size_t(n - 4);
+            if (k < std::size(kHeld)) {
+              f.Call(qxl_Script_scr_tooltip_show,
+                     {CValue(0), CValue(0), CValue("Gum"), CValue("text"), CValue("item"), shops_world::Item(f, "gum"),
+                      CValue(true), CValue(kHeld[k].slot), CValue(kHeld[k].glovebox)});
+            }
+          }),
+      "")
+      << w.console;
+  EXPECT_EQ(spoiled, "0.50");
+  ASSERT_GE(corners.size(), 3u);
+  // 20 x 0.5 (selling to the shop) = 10 when full; 10 x 0.5 x 2 / 4 = 2.5; 10 x 0.5 x 1 / 4 = 1.25.
+  EXPECT_EQ(corners[0], "[#f7dd6e][spr_debug_small_tm_dollar]10[/color] 4/4");
+  EXPECT_EQ(corners[1], "[#f7dd6e][spr_debug_small_tm_dollar]2.50[/color] 2/4");
+  EXPECT_EQ(corners[2], "[#f7dd6e][spr_debug_small_tm_dollar]1.25[/color] 1/4");
 }
 
 }  // namespace tooltip_texts_test
