@@ -1,9 +1,10 @@
 // The calendar's Draw End on the log page with 30 quests, every one expanded
 // (so every entry, its description, objectives, counters and pins is drawn),
 // on the real obj_calendar run by the real runner in the calendar's bench
-// world (bench/calendar_draw/), on the recording device. Each iteration runs
-// the world once; in its third step the probe times 200 calls of the event
-// and the median call is reported. Target: under 2 % of a 60-fps frame (333 us).
+// world (bench/calendar_draw/), on the recording device with its command
+// recording off. Each iteration runs the world once; in its third step the
+// probe times 200 calls of the event, each a frame of its own, and the median
+// call is reported. Target: under 2 % of a 60-fps frame (333 us).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -11,6 +12,8 @@
 #include <vector>
 
 #include "bench/RunMedian.h"
+#include "engine/graphics/VertexBatcher.h"
+#include "engine/platform/gpu/GpuRecorder.h"
 #include "engine/script/authoring/ScriptAuthoringOps.h"
 #include "engine/value/Variable.h"
 #include "game/GameRegister.h"
@@ -43,11 +46,18 @@ void Steps(const CScriptFrame& f, int step) {
   }
   if (step == 3) {
     CInstance* self = Instance_Find(f.Call(bc_instance_find, {cal, CValue(0)}).Int());
+    // Only the engine's side is timed: a recorded command stream of 200
+    // unpresented calls would only grow, and each call ends its frame, so
+    // the vertex buffers come free again as they do frame after frame.
+    const bool recorded = GpuRecord_Config().recordCommands;
+    GpuRecord_Config().recordCommands = false;
     for (int i = 0; i < 200; ++i) {
       const Clock::time_point start = Clock::now();
       qxl_Object_obj_calendar_Draw_73(self, self);
       g_calls.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+      VertexBuilder_EndFrame();
     }
+    GpuRecord_Config().recordCommands = recorded;
   }
 }
 
