@@ -18,6 +18,9 @@ struct TrafficWorld {
   std::function<void(const CScriptFrame&, int n)> after;
   int frames = 1;
   bool recording = false;
+  // False: the drawing and audio built-ins stay the engine's own, unlogged
+  // (a benchmark times the traffic, not the test's recorders).
+  bool recorders = true;
   std::vector<std::string> draws;
   std::vector<std::string> audio;  // every audio call of the traffic, in order
   std::string console;
