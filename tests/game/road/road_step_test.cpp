@@ -783,4 +783,60 @@ TEST(RoadStepMotion, MotorwayStreetLightEveryFourHundredPixels) {
   EXPECT_EQ(first, "40 back behind");
 }
 
+// A scripted car of the step's list: its update notes the x it was given.
+ROAD_VAR(controlled_car);
+ROAD_VAR(controlled_car_identifier);
+ROAD_VAR(controlled_cars);
+ROAD_VAR(clear_controlled_car_timer_active);
+ROAD_VAR(x);
+ROAD_VAR(update);
+ROAD_VAR(name);
+std::vector<std::string> g_updates;
+QXL_SCRIPT(road_step_test_car_update) {
+  g_updates.push_back(Game_TextOf(f.Self(rc_name).Get()) + " " + StatsWorld_Number(f.Self(rc_x).Get().Real()));
+}
+QXL_CONSTRUCTOR(road_step_test_car) {
+  f.Self(rc_name) = f.Arg(0);
+  f.Self(rc_x) = f.Arg(1);
+  f.Self(rc_update) = f.Method(&qxl_Script_road_step_test_car_update);
+}
+
+// Every step, in any mode of the scene, the "center_car" stands at 240 and
+// the "mouse_car" at the pointer's x when their update runs, whoever moved
+// them in between; a car of another name keeps its x.
+TEST(RoadStepFrame, ScriptedCarsArePlacedByNameBeforeEachUpdate) {
+  StatsWorld w;
+  w.frames = 6;
+  std::vector<CValue> cars;
+  Driving(w, [&](const CScriptFrame& f) {
+    const char* names[] = {"center_car", "mouse_car", "truck"};
+    for (int i = 0; i < 3; ++i) {
+      cars.push_back(f.New(qxl_id_road_step_test_car, {CValue(names[i]), CValue(300 + i)}));
+      f.Of(Road(f), rc_controlled_car)[i] = cars.back();
+      f.Of(Road(f), rc_controlled_car_identifier)[i] = CValue(names[i]);
+    }
+    Set(f, rc_controlled_cars, CValue(3));
+    Set(f, rc_clear_controlled_car_timer_active, CValue(false));
+  });
+  std::vector<std::string> seen;
+  w.before = [&](const CScriptFrame& f, int n) {
+    g_updates.clear();
+    if (n < 3) return;
+    // The pointer moves, and a scene moves every car between the steps.
+    ::Global(rc_MX) = CValue(50.0 * n);
+    for (const CValue& car : cars) f.Of(car, rc_x) = CValue(1000 + n);
+    if (n == 5) Set(f, rc_mode, CValue("destination"));
+  };
+  w.after = [&](const CScriptFrame&, int n) {
+    if (n < 3) return;
+    std::string line;
+    for (const std::string& u : g_updates) line += u + "; ";
+    seen.push_back(line);
+  };
+  ASSERT_EQ(RoadWorld_Run(w), "");
+  EXPECT_EQ(seen, (std::vector<std::string>{
+                      "center_car 240; mouse_car 150; truck 1003; ", "center_car 240; mouse_car 200; truck 1004; ",
+                      "center_car 240; mouse_car 250; truck 1005; ", "center_car 240; mouse_car 300; truck 1006; "}));
+}
+
 }  // namespace road_step_test
