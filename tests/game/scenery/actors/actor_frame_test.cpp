@@ -241,16 +241,16 @@ TEST(RoadActorFrame, LockedScrollRemovalSplashBumpHoldFrontRoundingAndRestore) {
 #undef GET
 #undef SET
 
-}  // namespace actor_frame_test
-
-QXL_DECLARE_SCRIPT(scr_load_world);
-
 // A saved actor through the run's save and load, then made again by the
 // creation script from what the load read, as the road set-up's restore
 // makes it: a plain, still object of the sprite it showed, at its x, with y
 // extra 0 and the frame's animation defaults; a street light (save_me
 // false) is never written.
 namespace actor_restore_test {
+
+CVariableBinding arstcall_scr_load_world{"scr_load_world"};
+// The load, run as its caller (the save controller does it by its global name).
+QXL_SCRIPT(actor_restore_test_load) { Game_CallByName(f, arstcall_scr_load_world); }
 
 CFunctionBinding arstfn_ini_open{"ini_open"};
 CFunctionBinding arstfn_ini_close{"ini_close"};
@@ -297,7 +297,7 @@ TEST(RoadActorFrame, ASavedActorComesBackThroughTheSaveAndTheLoadAsAStillPlainOb
     // The load reads the section onto its caller, the save controller.
     const CValue loader = ActorWorld_Make(f, "obj_actor_idle");
     f.Call(arstfn_ini_open_from_string, {text});
-    QXL_WITH(l, f, loader) l.Call(qxl_Script_scr_load_world);
+    QXL_WITH(l, f, loader) l.Call(qxl_Script_actor_restore_test_load);
     f.Call(arstfn_ini_close);
     const int32_t count = int32_t(ActorWorld_Get(f, loader, arst_tmp_objects));
     restored = std::to_string(count) + " saved";
@@ -325,3 +325,5 @@ TEST(RoadActorFrame, ASavedActorComesBackThroughTheSaveAndTheLoadAsAStillPlainOb
 }
 
 }  // namespace actor_restore_test
+
+}  // namespace actor_frame_test

@@ -328,8 +328,6 @@ TEST(RoadDog, KeepsItsPostureStandsOnTheSidewalkButNotAtAFestival) {
 #undef GET
 #undef SET
 
-}  // namespace actor_ground_test
-
 // The punk hitchhiker's dog as the person drawing shows it: drawn first, at
 // the x its owner is drawn at (never its own road x) and at its own y; with
 // the place's hitchhikers hidden neither is drawn, yet the dog's Step goes on
@@ -390,3 +388,5 @@ TEST(HitchhikerDog, HiddenWithItsOwnerButStillAnimating) {
 }
 
 }  // namespace hitchhiker_dog_test
+
+}  // namespace actor_ground_test

@@ -127,8 +127,6 @@ TEST(RoadLights, HoldFrameZeroScrollLateLeaveOnlyWhileDrivingAndDrawInFront) {
 #undef GET
 #undef SET
 
-}  // namespace actor_lights_test
-
 // The siren lights in the road scene's drawing: each one last in the
 // foreground, at its own x and y with its own scales (the jail's, at 480,
 // mirrored about its origin), in the front pass's premultiplied blend, and
@@ -210,3 +208,5 @@ TEST(RoadSirenDraw, JailSirenMirroredAtItsOwnXAndEverySirenFlashes) {
 }
 
 }  // namespace siren_draw_test
+
+}  // namespace actor_lights_test
