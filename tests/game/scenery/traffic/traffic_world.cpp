@@ -146,9 +146,10 @@ QXL_EVENT(obj_traffic_probe, Step, 2) {
 
 std::string TrafficWorld_Run(TrafficWorld& world) {
   traffic_world::g_world = &world;
-  const ScenarioResult r = Scenario_Run("tests/game/scenery/traffic/traffic_world.scenario");
+  const ScenarioResult r = Scenario_Run(world.scenario);
   traffic_world::g_world = nullptr;
   world.console = r.console;
+  world.json = r.json;
   if (!r.ok) return r.error;
   if (r.exitCode != 0) return "exit " + std::to_string(r.exitCode) + ": " + r.console;
   return std::string();

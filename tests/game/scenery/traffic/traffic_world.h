@@ -24,6 +24,9 @@ struct TrafficWorld {
   std::vector<std::string> draws;
   std::vector<std::string> audio;  // every audio call of the traffic, in order
   std::string console;
+  // The scenario run (its manifest must be traffic.toml), and its dumps.
+  const char* scenario = "tests/game/scenery/traffic/traffic_world.scenario";
+  std::string json;
 };
 
 // Runs the world; empty when it ran to its end.
