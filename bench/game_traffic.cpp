@@ -5,12 +5,18 @@
 // so every sample times the same forty cars. Targets: the whole under 3 % of
 // a 60-fps frame (500 us); constructing one car with its emitter and two
 // sounds under 50 us.
+// Recorded (RelWithDebInfo, a shared machine at load 21): the lanes 307-310 us
+// (1.9 %; update 44 us, the passes 265 us), 380-400 us with the device's
+// command stream on; one car 7.4-8.8 us. Half the passes is the engine's
+// sprite and rectangle drawing: each car's two shadow rectangles use the
+// white texture, so they end the sprite batch before and after them.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <vector>
 
 #include "bench/RunMedian.h"
+#include "engine/platform/gpu/GpuRecorder.h"
 #include "game/GameRegister.h"
 #include "game/scenery/traffic/TrafficKit.h"
 #include "tests/game/scenery/traffic/traffic_world.h"
@@ -43,12 +49,17 @@ void PlaceCars(const CScriptFrame& f, const CValue& lane) {
 
 void BM_FiveFullLanesStepAndDraw(benchmark::State& state) {
   Game_Register();
-  std::vector<double> samples;
+  std::vector<double> samples, updates, draws;
+  // The figure leaves out what no player's frame has: the test world's
+  // loggers of the drawing and audio built-ins, and the recording device's
+  // command stream (off, as in the batcher's benchmarks; on for comparison).
+  GpuRecord_Config().recordCommands = state.range(0) != 0;
   const double median = Bench_RunMedian(
       state,
       [&] {
         TrafficWorld world;
         world.frames = kFrames;
+        world.recorders = false;
         world.create = [&](const CScriptFrame& f) {
           Global(trcall_scr_is_night) = CValue::Method(&qxl_Script_bench_traffic_day, nullptr);
           for (int l = 0; l < kLanes; ++l) {
@@ -63,20 +74,32 @@ void BM_FiveFullLanesStepAndDraw(benchmark::State& state) {
           for (const CValue& lane : lanes) PlaceCars(f, lane);
           const Clock::time_point start = Clock::now();
           for (const CValue& lane : lanes) Call(f, lane, tr_update);
+          updates.push_back(Seconds(start));
+          const Clock::time_point drawStart = Clock::now();
           for (const CValue& lane : lanes) {
             Call(f, lane, tr_draw, {CValue(-1), CValue(false), CValue(false)});
             Call(f, lane, tr_draw, {CValue(-1), CValue(true), CValue(false)});
             Call(f, lane, tr_draw, {CValue(-1), CValue(false), CValue(true)});
           }
+          draws.push_back(Seconds(drawStart));
           samples.push_back(Seconds(start));
         };
         return TrafficWorld_Run(world);
       },
       &samples, kFrames, kSkip);
+  GpuRecord_Config().recordCommands = true;
   state.counters["frame_us"] = median * 1e6;
+  state.counters["update_us"] = Bench_Median(&updates, kSkip) * 1e6;
+  state.counters["draw_us"] = Bench_Median(&draws, kSkip) * 1e6;
   state.counters["frame_percent"] = median * 1e6 / 16667.0 * 100.0;
 }
-BENCHMARK(BM_FiveFullLanesStepAndDraw)->UseManualTime()->Iterations(3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FiveFullLanesStepAndDraw)
+    ->ArgName("commands")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_ConstructOneCar(benchmark::State& state) {
   Game_Register();
@@ -86,6 +109,7 @@ void BM_ConstructOneCar(benchmark::State& state) {
       [&] {
         TrafficWorld world;
         world.frames = kFrames;
+        world.recorders = false;
         world.after = [&](const CScriptFrame& f, int n) {
           const CValue kind = f.Call(qxl_Script_scr_traffic_get_car_id, {"bus"});
           const Clock::time_point start = Clock::now();

@@ -52,6 +52,7 @@ struct Scenario {
   std::vector<int> dumps;
   std::vector<int> hashes;                                // dumps that carry the frame's draw hash
   std::vector<std::pair<std::string, std::string>> vars;  // object, variable
+  std::vector<std::string> sizes;                         // <object>.<variable>[.<member>...] of a list or array
   std::vector<std::string> globals;
   std::vector<std::string> indices;                                     // asset indices by name
   std::vector<std::pair<std::string, std::vector<std::string>>> calls;  // built-ins and their arguments
@@ -99,6 +100,11 @@ bool ParseScenario(const std::string& text, Scenario* s, std::string* error) {
       const size_t dot = name.find('.');
       if (dot == std::string::npos) return fail("var needs <object>.<variable>");
       s->vars.emplace_back(name.substr(0, dot), name.substr(dot + 1));
+    } else if (word == "size") {
+      std::string path;
+      words >> path;
+      if (path.find('.') == std::string::npos) return fail("size needs <object>.<variable>[.<member>...]");
+      s->sizes.push_back(path);
     } else if (word == "global") {
       std::string name;
       if (!(words >> name)) return fail("global needs a name");
@@ -204,6 +210,37 @@ std::string JsonValue(const CValue& v) {
 }
 
 bool Live(const CInstance* i) { return (i->m_instanceFlags & (INSTANCE_DESTROYED | INSTANCE_DEACTIVATED)) == 0; }
+
+// The entry count of the list or array at <object>.<variable>[.<member>...]
+// (the object's first live instance, then struct members in turn); undefined
+// when the path ends anywhere else.
+CValue SizeAt(const std::string& path) {
+  std::vector<std::string> parts;
+  for (size_t start = 0;;) {
+    const size_t dot = path.find('.', start);
+    parts.push_back(path.substr(start, dot == std::string::npos ? std::string::npos : dot - start));
+    if (dot == std::string::npos) break;
+    start = dot + 1;
+  }
+  CValue value;
+  const CValue index = CallBuiltin("asset_get_index", {CValue(parts[0].c_str())});
+  InstanceIterator oi;
+  InstanceIterator_Init(&oi, index.Int(), nullptr, nullptr, false);
+  for (CInstance* i = InstanceIterator_Get(&oi); i != nullptr;
+       InstanceIterator_Advance(&oi), i = InstanceIterator_Get(&oi)) {
+    if (!Live(i)) continue;
+    value = CallBuiltin("variable_instance_get", {CValue(i->m_id), CValue(parts[1].c_str())});
+    break;
+  }
+  for (size_t k = 2; k < parts.size(); ++k) {
+    if (value.Kind() != VALUE_OBJECT) return CValue();
+    value = CallBuiltin("variable_struct_get", {value, CValue(parts[k].c_str())});
+  }
+  if (value.Kind() == VALUE_ARRAY) return CValue(value.Length());
+  constexpr int32_t kDsList = 2;
+  if (value.Kind() != VALUE_REF || !CallBuiltin("ds_exists", {value, CValue(kDsList)}).Bool()) return CValue();
+  return CallBuiltin("ds_list_size", {value});
+}
 
 // FNV-1a over the recording device's text of the frame's draws and clears.
 // The device numbers objects for the life of the process, and the batcher's
@@ -323,6 +360,15 @@ std::string Dump(const Scenario& s, int frame, ScenarioDump* record) {
     first = false;
   }
   out += first ? "},\n" : "\n    },\n";
+  if (!s.sizes.empty()) {
+    out += "    \"sizes\": {";
+    first = true;
+    for (const std::string& path : s.sizes) {
+      out += std::string(first ? "\n" : ",\n") + "      " + JsonText(path) + ": " + JsonValue(SizeAt(path));
+      first = false;
+    }
+    out += "\n    },\n";
+  }
   if (!s.indices.empty()) {
     out += "    \"indices\": {";
     first = true;

@@ -46,8 +46,8 @@ double Num(const CScriptFrame& f, const CVariableBinding& field) { return f.Self
 void Set(const CScriptFrame& f, const CVariableBinding& field, double v) { f.Self(field) = CValue(v); }
 
 // Both police-siren layers show only while a road event or the prison ending runs.
-bool SirenShows(const CScriptFrame& f, int32_t kind) {
-  if (!IsText(Kind(f, tr_car_type, kind), "police")) return false;
+bool SirenShows(const CScriptFrame& f, const CValue& type) {
+  if (!IsText(type, "police")) return false;
   return Game_InstanceExists(f, "obj_road_event") || Game_InstanceExists(f, "obj_prison_ending_controller");
 }
 
@@ -148,17 +148,20 @@ QXL_SCRIPT(struct_traffic_car_draw) {
   const double baseline = ArgOr(f, 0, CValue(-1)).Real();
   const bool silhouette = ArgOr(f, 1, CValue(false)).Bool();
   const bool lights = ArgOr(f, 2, CValue(false)).Bool();
-  const CValue road = Road(f);
+  if (!f.Self(tr_on_screen).Bool() && baseline == -1) return;
+  // Every pass draws every car: the kind table and the road are looked up
+  // once a car, and the siren's art only for a car that shows one.
+  const CValue road = Road(f), list = List(f);
   const int32_t kind = f.Self(tr_car_id).Int();
   const double dx = Num(f, tr_x) + f.Of(road, tr_cam_x).Real() + f.Of(road, tr_cool_cam_x).Real();
   double dy = Num(f, tr_y);
   if (baseline != -1)
-    dy = baseline + Num(f, tr_offset_y) - Num(f, tr_car_h) + Kind(f, tr_car_overall_yoff, kind).Real();
+    dy = baseline + Num(f, tr_offset_y) - Num(f, tr_car_h) + Kind(f, list, tr_car_overall_yoff, kind).Real();
   const double c = silhouette ? kBlack : kWhite;
-  if (!f.Self(tr_on_screen).Bool() && baseline == -1) return;
   const CValue ii = f.Self(tr_ii).Get();
   const double dir = Num(f, tr_dir), angle = Num(f, tr_car_angle), by = dy + Num(f, tr_car_bump);
   const double ox = Num(f, tr_offset_x), oy = Num(f, tr_offset_y);
+  const CValue type = Kind(f, list, tr_car_type, kind);
   auto body = [&](const CVariableBinding& field, double alpha) {
     Layer(f, f.Self(field).Get(), ii, dx, by, angle, c, alpha);
   };
@@ -182,8 +185,8 @@ QXL_SCRIPT(struct_traffic_car_draw) {
   };
   wheelAt(Num(f, tr_wheel_front_x), Num(f, tr_wheel_front_y));
   wheelAt(Num(f, tr_wheel_back_x), Num(f, tr_wheel_back_y));
-  if (IsText(Kind(f, tr_car_type, kind), "semitruck"))
-    wheelAt(f.Of(List(f), tr_car_wheel_extra_st_x).Real(), f.Of(List(f), tr_car_wheel_extra_st_y).Real());
+  if (IsText(type, "semitruck"))
+    wheelAt(f.Of(list, tr_car_wheel_extra_st_x).Real(), f.Of(list, tr_car_wheel_extra_st_y).Real());
   body(tr_sprite, 1);
   if (f.Self(tr_draw_driver).Bool()) body(tr_driver_sprite, 1);
   if (!(f.Self(tr_extra_sprite_inner).Get() == CValue(-1))) body(tr_extra_sprite_inner, 1);
@@ -197,20 +200,23 @@ QXL_SCRIPT(struct_traffic_car_draw) {
     f.Call(trfn_gpu_set_blendmode, {CValue(0)});
     f.Call(trfn_shader_reset);
   }
-  const bool siren = SirenShows(f, kind);
-  const CValue sirenSprite = Asset(f, "spr_traffic_siren"), sirenGlow = Asset(f, "spr_traffic_siren_glow");
-  const CValue sirenFrame = f.Of(List(f), tr_police_siren_ii).Get();
-  const CValue glowFrame = f.Of(List(f), tr_police_siren_light_ii).Get();
+  const bool siren = SirenShows(f, type);
+  CValue sirenSprite, sirenGlow, sirenFrame, glowFrame;
   if (siren) {
+    sirenSprite = Asset(f, "spr_traffic_siren");
+    sirenGlow = Asset(f, "spr_traffic_siren_glow");
+    sirenFrame = f.Of(list, tr_police_siren_ii).Get();
+    glowFrame = f.Of(list, tr_police_siren_light_ii).Get();
     Layer(f, sirenSprite, sirenFrame, dx, by, angle, kWhite, 1);
     Glow(f, sirenGlow, glowFrame, dx, by, angle, 0.5);
   }
   if (lights) {
-    Layer(f, Asset(f, "spr_traffic_head_glow"), CValue(0), dx - ox * dir + Kind(f, tr_car_light_x, kind).Real() * dir,
-          dy - oy + Kind(f, tr_car_light_y, kind).Real(), 0, kWhite, 1);
+    Layer(f, Asset(f, "spr_traffic_head_glow"), CValue(0),
+          dx - ox * dir + Kind(f, list, tr_car_light_x, kind).Real() * dir,
+          dy - oy + Kind(f, list, tr_car_light_y, kind).Real(), 0, kWhite, 1);
     Layer(f, Asset(f, "spr_traffic_tail_glow"), CValue(0),
-          dx - ox * dir + Kind(f, tr_car_back_light_x, kind).Real() * dir,
-          dy - oy + Kind(f, tr_car_back_light_y, kind).Real(), 0, kWhite, 1);
+          dx - ox * dir + Kind(f, list, tr_car_back_light_x, kind).Real() * dir,
+          dy - oy + Kind(f, list, tr_car_back_light_y, kind).Real(), 0, kWhite, 1);
     if (siren) {
       Layer(f, sirenSprite, sirenFrame, dx, by, angle, kWhite, 1);
       Layer(f, sirenGlow, glowFrame, dx, by, angle, kWhite, 1);

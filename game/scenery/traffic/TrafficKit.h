@@ -224,9 +224,13 @@ inline bool IsText(const CValue& v, const char* text) {
 inline CValue List(const CScriptFrame& f) { return Game_ObjectIndex(f, "obj_traffic_list"); }
 inline CValue Road(const CScriptFrame& f) { return Game_ObjectIndex(f, "obj_road_controller"); }
 inline CValue Controller(const CScriptFrame& f) { return Game_ObjectIndex(f, "obj_traffic_controller"); }
-// A field of the kind table at one kind.
+// A field of the kind table at one kind; a caller reading several fields
+// looks the table up once and passes it.
+inline CValue Kind(const CScriptFrame& f, const CValue& list, const CVariableBinding& field, int32_t kind) {
+  return f.Of(list, field)[kind].Get();
+}
 inline CValue Kind(const CScriptFrame& f, const CVariableBinding& field, int32_t kind) {
-  return f.Of(List(f), field)[kind].Get();
+  return Kind(f, List(f), field, kind);
 }
 // A variable of the road controller, undefined while it has none (the road
 // controller of a destination scene may not have laid out its layers yet).

@@ -132,18 +132,29 @@ TEST(RoadStepDriving, NoWheelsCostsOneDurabilityEveryFortyFramesWithAScrape) {
 
 // Every blocker stops road_t while the position, the gas and the arrival still run.
 TEST(RoadStepDriving, EveryBlockerHoldsTheDrive) {
-  // (The day-change card, obj_vignette, ends itself in this world, so it is not among them.)
   const std::vector<std::string> blockers = {
-      "obj_road_event_post", "obj_introspection",   "obj_prompt",  "obj_black_out", "obj_side_stop_sign",
-      "obj_prompt_empty",    "obj_event_debug",     "obj_banter",  "obj_ending",    "obj_options",
-      "obj_quest_popup",     "obj_hh_stop_buttons", "starting up", "stopping",      "road event wait"};
+      "obj_road_event", "obj_road_event_post", "obj_event",        "obj_introspection",   "obj_time_pass", "obj_prompt",
+      "obj_black_out",  "obj_side_stop_sign",  "obj_prompt_empty", "obj_event_debug",     "obj_banter",    "obj_ending",
+      "obj_vignette",   "obj_options",         "obj_quest_popup",  "obj_hh_stop_buttons", "calendar",      "journal",
+      "music menu",     "starting up",         "stopping",         "road event wait",     "closed screens"};
+  // Blockers with real events of their own only have to be there: the time
+  // skip would pass the time, the day-change card would end itself, the
+  // screens would build their pages.
+  const char* const silenced[] = {"obj_road_event", "obj_event",    "obj_time_pass", "obj_vignette",
+                                  "obj_options",    "obj_calendar", "obj_journal",   "obj_music_menu"};
   for (const std::string& b : blockers) {
     StatsWorld w;
     w.frames = 5;
     Driving(w, [&](const CScriptFrame& f) {
       Set(f, rc_road_t, CValue(3600));
       Set(f, rc_road_gas_cost, CValue(72));
-      if (b == "calendar" || b == "journal" || b == "music menu") {
+      for (const char* name : silenced) TestSupport_SilenceObject(name);
+      if (b == "closed screens") {
+        // The three screens are always there; only an open one holds the drive.
+        for (const char* object : {"obj_calendar", "obj_journal", "obj_music_menu"}) {
+          f.Of(road_kit::Make(f, object), rc_active) = CValue(false);
+        }
+      } else if (b == "calendar" || b == "journal" || b == "music menu") {
         const char* object = b == "calendar" ? "obj_calendar" : b == "journal" ? "obj_journal" : "obj_music_menu";
         f.Of(road_kit::Make(f, object), rc_active) = CValue(true);
       } else if (b == "starting up") {
@@ -154,13 +165,13 @@ TEST(RoadStepDriving, EveryBlockerHoldsTheDrive) {
         Set(f, rc_road_mode, CValue("road_event_wait"));
         Set(f, rc_road_event_delay_time, CValue(1000));
       } else {
-        // Made invisible: a blocker with its own drawing (the day-change card) draws nothing here.
-        // A screen with events of its own only has to exist here.
-        if (b == "obj_options") TestSupport_SilenceObject("obj_options");
+        // Made invisible: a blocker with its own drawing draws nothing here.
         const CValue made = road_kit::Make(f, b.c_str());
         f.Call(fn_variable_instance_set, {made, CValue("visible"), CValue(false)});
         // An aftermath with nothing left to play ends in its first step: this one still plays.
         if (b == "obj_road_event_post") f.Call(fn_variable_instance_set, {made, CValue("done"), CValue(false)});
+        // The run record reads the time skip's mode; this one is not passing time.
+        if (b == "obj_time_pass") f.Call(fn_variable_instance_set, {made, CValue("mode"), CValue("bg_fade_in")});
       }
     });
     double t = 0, pos = 0, world = 0, gas0 = 0, gas = 0;
@@ -173,11 +184,17 @@ TEST(RoadStepDriving, EveryBlockerHoldsTheDrive) {
       gas = road_kit::Num(road_kit::Read(f, "obj_stats_controller", rc_gas));
     };
     ASSERT_EQ(RoadWorld_Run(w), "") << b;
+    if (b == "closed screens") {
+      EXPECT_GT(t, 3600);
+      EXPECT_NEAR(pos, t / 72, 1e-9);
+      continue;
+    }
     EXPECT_EQ(t, 3600) << b;
     EXPECT_EQ(pos, 50) << b;
     EXPECT_EQ(world, 36000) << b;
-    // The drain goes on in "driving" (72 over 7200 is 0.01 a frame), not while an event waits.
-    EXPECT_NEAR(gas0 - gas, b == "road event wait" ? 0 : 0.02, 1e-9) << b;
+    // The drain goes on in "driving" (72 over 7200 is 0.01 a frame), not while an event waits or runs.
+    const bool noDrain = b == "road event wait" || b == "obj_road_event" || b == "obj_event";
+    EXPECT_NEAR(gas0 - gas, noDrain ? 0 : 0.02, 1e-9) << b;
   }
 }
 
@@ -764,6 +781,62 @@ TEST(RoadStepMotion, MotorwayStreetLightEveryFourHundredPixels) {
   // scrolled with the road since it was made at 480 (44 End Steps).
   EXPECT_EQ(lights, 2);
   EXPECT_EQ(first, "40 back behind");
+}
+
+// A scripted car of the step's list: its update notes the x it was given.
+ROAD_VAR(controlled_car);
+ROAD_VAR(controlled_car_identifier);
+ROAD_VAR(controlled_cars);
+ROAD_VAR(clear_controlled_car_timer_active);
+ROAD_VAR(x);
+ROAD_VAR(update);
+ROAD_VAR(name);
+std::vector<std::string> g_updates;
+QXL_SCRIPT(road_step_test_car_update) {
+  g_updates.push_back(Game_TextOf(f.Self(rc_name).Get()) + " " + StatsWorld_Number(f.Self(rc_x).Get().Real()));
+}
+QXL_CONSTRUCTOR(road_step_test_car) {
+  f.Self(rc_name) = f.Arg(0);
+  f.Self(rc_x) = f.Arg(1);
+  f.Self(rc_update) = f.Method(&qxl_Script_road_step_test_car_update);
+}
+
+// Every step, in any mode of the scene, the "center_car" stands at 240 and
+// the "mouse_car" at the pointer's x when their update runs, whoever moved
+// them in between; a car of another name keeps its x.
+TEST(RoadStepFrame, ScriptedCarsArePlacedByNameBeforeEachUpdate) {
+  StatsWorld w;
+  w.frames = 6;
+  std::vector<CValue> cars;
+  Driving(w, [&](const CScriptFrame& f) {
+    const char* names[] = {"center_car", "mouse_car", "truck"};
+    for (int i = 0; i < 3; ++i) {
+      cars.push_back(f.New(qxl_id_road_step_test_car, {CValue(names[i]), CValue(300 + i)}));
+      f.Of(Road(f), rc_controlled_car)[i] = cars.back();
+      f.Of(Road(f), rc_controlled_car_identifier)[i] = CValue(names[i]);
+    }
+    Set(f, rc_controlled_cars, CValue(3));
+    Set(f, rc_clear_controlled_car_timer_active, CValue(false));
+  });
+  std::vector<std::string> seen;
+  w.before = [&](const CScriptFrame& f, int n) {
+    g_updates.clear();
+    if (n < 3) return;
+    // The pointer moves, and a scene moves every car between the steps.
+    ::Global(rc_MX) = CValue(50.0 * n);
+    for (const CValue& car : cars) f.Of(car, rc_x) = CValue(1000 + n);
+    if (n == 5) Set(f, rc_mode, CValue("destination"));
+  };
+  w.after = [&](const CScriptFrame&, int n) {
+    if (n < 3) return;
+    std::string line;
+    for (const std::string& u : g_updates) line += u + "; ";
+    seen.push_back(line);
+  };
+  ASSERT_EQ(RoadWorld_Run(w), "");
+  EXPECT_EQ(seen, (std::vector<std::string>{
+                      "center_car 240; mouse_car 150; truck 1003; ", "center_car 240; mouse_car 200; truck 1004; ",
+                      "center_car 240; mouse_car 250; truck 1005; ", "center_car 240; mouse_car 300; truck 1006; "}));
 }
 
 }  // namespace road_step_test

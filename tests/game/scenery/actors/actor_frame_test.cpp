@@ -3,7 +3,8 @@
 // at the kill line only while driving (and during a road event only for its
 // own spawns), splashes only while the road moves and bumps even standing,
 // the held last frame, the front pass for signs drawn from above, the
-// rounded x of every drawn actor, and what a saved actor comes back as.
+// rounded x of every drawn actor, and what a saved actor comes back as
+// (also through the run's real save and load).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "game/road/draw/DrawScripts.h"
+#include "game/saving/SaveScripts.h"
 #include "game/scenery/traffic/ActorKit.h"
 #include "tests/game/scenery/actors/actor_world.h"
 
@@ -238,5 +240,90 @@ TEST(RoadActorFrame, LockedScrollRemovalSplashBumpHoldFrontRoundingAndRestore) {
 
 #undef GET
 #undef SET
+
+// A saved actor through the run's save and load, then made again by the
+// creation script from what the load read, as the road set-up's restore
+// makes it: a plain, still object of the sprite it showed, at its x, with y
+// extra 0 and the frame's animation defaults; a street light (save_me
+// false) is never written.
+namespace actor_restore_test {
+
+CVariableBinding arstcall_scr_load_world{"scr_load_world"};
+// The load, run as its caller (the save controller does it by its global name).
+QXL_SCRIPT(actor_restore_test_load) { Game_CallByName(f, arstcall_scr_load_world); }
+
+CFunctionBinding arstfn_ini_open{"ini_open"};
+CFunctionBinding arstfn_ini_close{"ini_close"};
+CFunctionBinding arstfn_ini_open_from_string{"ini_open_from_string"};
+CFunctionBinding arstfn_asset_get_index{"asset_get_index"};
+CVariableBinding arst_tmp_objects{"tmp_objects"}, arst_tmp_object_sprite{"tmp_object_sprite"},
+    arst_tmp_object_x{"tmp_object_x"}, arst_tmp_object_front{"tmp_object_front"},
+    arst_tmp_object_loop{"tmp_object_loop"}, arst_tmp_object_way_back{"tmp_object_way_back"};
+CVariableBinding arst_weather{"weather"}, arst_road_type{"road_type"}, arst_road_env{"road_env"},
+    arst_next_dest_length{"next_dest_length"}, arst_next_dest_options{"next_dest_options"},
+    arst_next_dest_bg_sprites{"next_dest_bg_sprites"}, arst_car_pos{"car_pos"};
+
+TEST(RoadActorFrame, ASavedActorComesBackThroughTheSaveAndTheLoadAsAStillPlainObject) {
+  ActorWorld w;
+  w.frames = 3;
+  CValue deer;
+  std::string saved, restored;
+  w.create = [&](const CScriptFrame& f) {
+    const CValue road = ActorWorld_Road(f);
+    // The road controller's part of the save: a plain strip with no options.
+    ActorWorld_Set(f, road, arst_weather, CValue("clear"));
+    ActorWorld_Set(f, road, arst_road_type, CValue("normal"));
+    ActorWorld_Set(f, road, arst_road_env, CValue("country"));
+    ActorWorld_Set(f, road, arst_next_dest_length, CValue(0));
+    ActorWorld_Set(f, road, arst_next_dest_options, CValue(0));
+    ActorWorld_Set(f, road, arst_next_dest_bg_sprites, CValue(0));
+    ActorWorld_Set(f, road, arst_car_pos, CValue(0));
+    deer = ActorWorld_Make(f, "obj_deer");
+    ActorWorld_Set(f, deer, rc_draw_x, CValue(123));
+    ActorWorld_Set(f, deer, rto_draw_y_extra, CValue(7));
+    ActorWorld_Make(f, "obj_street_light");
+  };
+  w.after = [&](const CScriptFrame& f, int n) {
+    if (n != 2) return;
+    // Mid-leap, its own state set: none of it is kept.
+    ActorWorld_Set(f, deer, rto_ii, CValue(5.5));
+    ActorWorld_Set(f, deer, rto_is, CValue(0.4));
+    const std::string sprite = ActorWorld_SpriteOf(f, deer);
+    f.Call(arstfn_ini_open, {CValue("actor_restore.ini")});
+    f.Call(qxl_Script_scr_save_world);
+    const CValue text = f.Call(arstfn_ini_close);
+    saved = text.Text() != nullptr ? text.Text() : "";
+    f.Call(fn_instance_destroy, {deer});
+    // The load reads the section onto its caller, the save controller.
+    const CValue loader = ActorWorld_Make(f, "obj_actor_idle");
+    f.Call(arstfn_ini_open_from_string, {text});
+    QXL_WITH(l, f, loader) l.Call(qxl_Script_actor_restore_test_load);
+    f.Call(arstfn_ini_close);
+    const int32_t count = int32_t(ActorWorld_Get(f, loader, arst_tmp_objects));
+    restored = std::to_string(count) + " saved";
+    for (int32_t k = 0; k < count; ++k) {
+      auto at = [&](const CVariableBinding& b) { return f.Of(loader, b)[k].Get(); };
+      const CValue back =
+          f.Call(qxl_Script_scr_create_road_temp_object,
+                 {at(arst_tmp_object_sprite), at(arst_tmp_object_x), CValue(0), at(arst_tmp_object_front),
+                  at(arst_tmp_object_loop), CValue(false), at(arst_tmp_object_way_back)});
+      const CValue kind = f.Call(rafn_variable_instance_get, {back, CValue("object_index")});
+      restored += std::string("; ") + (kind == road_actor::Object(f, "obj_road_temp_object") ? "plain" : "other") +
+                  " " + ActorWorld_SpriteOf(f, back) + (ActorWorld_SpriteOf(f, back) == sprite ? " (as shown)" : "") +
+                  " x " + ActorWorld_Number(ActorWorld_Get(f, back, rc_draw_x)) + " y extra " +
+                  ActorWorld_Number(ActorWorld_Get(f, back, rto_draw_y_extra)) + " ii " +
+                  ActorWorld_Number(ActorWorld_Get(f, back, rto_ii)) + " is " +
+                  ActorWorld_Number(ActorWorld_Get(f, back, rto_is));
+    }
+  };
+  ASSERT_EQ(ActorWorld_Run(w), "");
+  // Written under its sprite's name with its x and its y extra.
+  EXPECT_NE(saved.find("tmp_object_sprite_name_0=\"spr_deer_"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("tmp_object_y_0=\"7"), std::string::npos) << saved;
+  EXPECT_EQ(saved.find("spr_street_light"), std::string::npos) << saved;
+  EXPECT_EQ(restored, "1 saved; plain spr_deer_leap (as shown) x 123 y extra 0 ii 0 is 0.15");
+}
+
+}  // namespace actor_restore_test
 
 }  // namespace actor_frame_test

@@ -2,17 +2,22 @@
 // the car's ends, climb and sound, sprite sets by road type, the walk's
 // turn, removal high up and past the left edge), the cat (startle distance,
 // walk, removal only while driving), the deer (waiting, leap and slide,
-// run-off, black-out) and the punk's dog (poses, sidewalk, animation).
+// run-off, black-out) and the punk's dog (poses, sidewalk, animation; and,
+// on the people's world, hidden with its owner yet animating).
 // One world run per actor family, every case of its table in that run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "engine/script/authoring/ScriptAuthoringOps.h"
+#include "game/people/PeopleKit.h"
 #include "game/scenery/traffic/ActorKit.h"
+#include "tests/game/people/people_world.h"
 #include "tests/game/scenery/actors/actor_world.h"
 
 namespace actor_ground_test {
@@ -322,5 +327,66 @@ TEST(RoadDog, KeepsItsPostureStandsOnTheSidewalkButNotAtAFestival) {
 
 #undef GET
 #undef SET
+
+// The punk hitchhiker's dog as the person drawing shows it: drawn first, at
+// the x its owner is drawn at (never its own road x) and at its own y; with
+// the place's hitchhikers hidden neither is drawn, yet the dog's Step goes on
+// animating and starting new poses. One run on the people's world.
+namespace hitchhiker_dog_test {
+
+using namespace people_world;
+
+CFunctionBinding dogfn_sprite_get_name{"sprite_get_name"};
+
+TEST(HitchhikerDog, HiddenWithItsOwnerButStillAnimating) {
+  StatsWorld w = PeopleWorld_Make();
+  CValue rider, dog;
+  std::vector<std::string> hidden, shown;
+  std::string dogExpected;
+  std::vector<double> frames;
+  auto name = [](const CScriptFrame& f, const CValue& sprite) { return T(f.Call(dogfn_sprite_get_name, {sprite})); };
+  ASSERT_EQ(PeopleWorld_Run(w, 60,
+                            [&](const CScriptFrame& f, int n) {
+                              const CValue rc = Obj(f, "obj_road_controller");
+                              if (n == 3) {
+                                const CValue list = MakeTable(f, 1);
+                                // Row 31 is a hitchhiker; make it the punk, whose dog waits with them.
+                                f.Of(list, pk_person_hh_id)[31] = CValue(DialogueId("hh punk"));
+                                rider = f.Call(qxl_Script_scr_create_person, {31});
+                                dog = Make(f, "obj_hh_road_dog");
+                                Set(f, dog, "draw_x", CValue(-300));
+                                return;
+                              }
+                              const bool hide = n < 50;
+                              if (hide) frames.push_back(Get(f, dog, "ii").Real());
+                              Set(f, rc, "hide_dest_hhs", CValue(hide));
+                              w.recording = true;
+                              w.draws.clear();
+                              f.Call(qxl_Script_scr_draw_person, {rider, 70, 200, 0.5});
+                              w.recording = false;
+                              if (hide) {
+                                hidden.insert(hidden.end(), w.draws.begin(), w.draws.end());
+                              } else if (shown.empty()) {
+                                shown = w.draws;
+                                dogExpected = "draw_sprite_ext " + name(f, Get(f, dog, "sprite")) + " " +
+                                              T(Get(f, dog, "ii")) + " 70 " + T(Get(f, dog, "draw_y")) +
+                                              " 1 1 0 16777215 0.5";
+                              }
+                            }),
+            "");
+  EXPECT_TRUE(hidden.empty()) << hidden.front();
+  // Hidden, it still runs 0.15 a step and starts a new pose at each run's end.
+  ASSERT_GE(frames.size(), 40u);
+  EXPECT_NEAR(frames[1] - frames[0], 0.15, 1e-9);
+  EXPECT_NE(std::find(frames.begin(), frames.end(), 0.0), frames.end());
+  // Shown again: the dog first, at its owner's x (not its own -300) and its
+  // own y, in the owner's alpha; then the owner.
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0], dogExpected);
+  EXPECT_TRUE(shown[0].starts_with("draw_sprite_ext spr_hh_dog_")) << shown[0];
+  EXPECT_FALSE(shown[1].starts_with("draw_sprite_ext spr_hh_dog_")) << shown[1];
+}
+
+}  // namespace hitchhiker_dog_test
 
 }  // namespace actor_ground_test

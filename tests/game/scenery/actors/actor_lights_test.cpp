@@ -2,14 +2,19 @@
 // scrolling in their End Step, the camera's height in their place, removal
 // at the kill line only while driving, the pass that draws them), the siren
 // light's flashing, tumbleweeds of either speed rolling alike, and the
-// vending machine on and off the sidewalk.
+// vending machine on and off the sidewalk; on the road scene's world, the
+// sirens as the road's Draw shows them (the jail's mirrored at 480).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "engine/script/authoring/ScriptAuthoringOps.h"
+#include "game/road/draw/DrawKit.h"
 #include "game/road/draw/DrawScripts.h"
 #include "game/scenery/traffic/ActorKit.h"
+#include "tests/game/road/scene_world.h"
 #include "tests/game/scenery/actors/actor_world.h"
 
 namespace actor_lights_test {
@@ -121,5 +126,87 @@ TEST(RoadLights, HoldFrameZeroScrollLateLeaveOnlyWhileDrivingAndDrawInFront) {
 
 #undef GET
 #undef SET
+
+// The siren lights in the road scene's drawing: each one last in the
+// foreground, at its own x and y with its own scales (the jail's, at 480,
+// mirrored about its origin), in the front pass's premultiplied blend, and
+// flashing with its own frame. One run of the scene world.
+namespace siren_draw_test {
+
+using Lines = std::vector<std::string>;
+
+CValue Road(const CScriptFrame& f) { return road_kit::Obj(f, "obj_road_controller"); }
+void Set(const CScriptFrame& f, const CVariableBinding& b, const CValue& v) { f.Of(Road(f), b) = v; }
+
+CValue Siren(const CScriptFrame& f, double x, double xscale) {
+  const CValue s = road_kit::Make(f, "obj_siren_light");
+  f.Call(fn_variable_instance_set, {s, CValue("x"), CValue(x)});
+  f.Call(fn_variable_instance_set, {s, CValue("image_xscale"), CValue(xscale)});
+  return s;
+}
+
+TEST(RoadSirenDraw, JailSirenMirroredAtItsOwnXAndEverySirenFlashes) {
+  StatsWorld w;
+  SceneLog log;
+  w.frames = 32;
+  CValue jail, debug;
+  std::vector<Lines> frames;
+  w.scene2 = [&](const CScriptFrame& f) {
+    Set(f, rc_initialized, CValue(true));
+    Set(f, rd_mode, CValue("road"));
+    Set(f, rd_weather, CValue("clear"));
+    Set(f, rd_road_y, CValue(188));
+    // As the black-out's jail outcome and the debug key make them.
+    jail = Siren(f, 480, -1);
+    debug = Siren(f, 0, 1);
+  };
+  // A frame's drawing comes after its Step: recorded from the end of one step to the start of the next.
+  w.after = [&](const CScriptFrame&, int n) { log.on = n >= 2; };
+  w.before = [&](const CScriptFrame&, int) {
+    if (log.on) frames.push_back(log.lines);
+    log.lines.clear();
+    log.on = false;
+  };
+  ASSERT_EQ(SceneWorld_Run(w, log), "");
+  ASSERT_FALSE(frames.empty());
+  std::vector<std::string> jailFrames;
+  for (const Lines& lines : frames) {
+    std::vector<size_t> at;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      if (lines[i].starts_with("draw_sprite_ext spr_siren_light ")) at.push_back(i);
+    }
+    ASSERT_EQ(at.size(), 2u) << ::testing::PrintToString(lines);
+    // Frame, x, y, x scale, y scale, angle, colour, alpha after the sprite's name.
+    const std::string& mirrored = lines[at[0]];
+    const std::string rest = mirrored.substr(std::string("draw_sprite_ext spr_siren_light ").size());
+    const std::string frame = rest.substr(0, rest.find(' '));
+    jailFrames.push_back(frame);
+    EXPECT_EQ(rest.substr(rest.find(' ') + 1), "480 0 -1 1 0 16777215 1");
+    EXPECT_TRUE(lines[at[1]].ends_with(" 0 0 1 1 0 16777215 1")) << lines[at[1]];
+    // Drawn with the front pass's premultiplying shader and blend, both undone
+    // after them, as the last thing the foreground surface gets.
+    int blend = -1, shader = -1;
+    for (size_t i = 0; i < at[0]; ++i) {
+      if (lines[i].starts_with("gpu_set_blendmode")) blend = int(i);
+      if (lines[i].starts_with("shader_set ")) shader = int(i);
+    }
+    ASSERT_GE(blend, 0);
+    ASSERT_GE(shader, 0);
+    EXPECT_EQ(lines[size_t(blend)], "gpu_set_blendmode_ext 2 6");
+    EXPECT_EQ(lines[size_t(shader)], "shader_set shd_road_premultiply");
+    EXPECT_EQ(Lines(lines.begin() + long(at[1]) + 1, lines.begin() + long(at[1]) + 4),
+              (Lines{"shader_reset", "gpu_set_blendmode 0", "surface_reset_target"}));
+    const int after = SceneLog_Find(lines, "gpu_set_blendmode", int(at[1]));
+    ASSERT_GE(after, 0);
+    EXPECT_EQ(lines[size_t(after)], "gpu_set_blendmode 0");
+  }
+  // 0.15 a step over the sprite's four frames, back to 0 once past the last.
+  ASSERT_GE(jailFrames.size(), 28u);
+  EXPECT_EQ(jailFrames[0], "0.15");
+  EXPECT_EQ(jailFrames[1], "0.3");
+  EXPECT_EQ(std::count(jailFrames.begin(), jailFrames.end(), "0"), 1);
+}
+
+}  // namespace siren_draw_test
 
 }  // namespace actor_lights_test

@@ -643,4 +643,28 @@ TEST(TrafficControlledCars, TheStepPlacesCentreAndMouseCarsBeforeTheirUpdate) {
   EXPECT_EQ(seen, (std::vector<std::string>{"240/240 77/77 60/60 ", "240/240 77/77 80/80 ", "240/240 77/77 110/110 "}));
 }
 
+// The scenario harness's "size": the entries of a lane's list (two cars
+// added, none spawned yet), of the kind table's array; a path ending on a
+// struct, on a missing member or going through an array gives null.
+TEST(TrafficWorldDump, SizesCountTheListOrArrayAtTheirPath) {
+  TrafficWorld w;
+  w.controller = true;
+  w.frames = 3;
+  w.scenario = "tests/game/scenery/traffic/traffic_sizes.scenario";
+  w.create = [](const CScriptFrame& f) {
+    const CValue meeting = f.Of(traffic_kit::Controller(f), tr_meeting_cars).Get();
+    for (int i = 0; i < 2; ++i) Call(f, meeting, tr_add_car, {CValue(0), CValue(3)});
+  };
+  ASSERT_EQ(TrafficWorld_Run(w), "");
+  const std::string sizes = w.json.substr(w.json.find("\"sizes\""));
+  EXPECT_EQ(sizes.substr(0, sizes.find('}') + 1),
+            "\"sizes\": {\n"
+            "      \"obj_traffic_controller.meeting_cars.list\": 2,\n"
+            "      \"obj_traffic_list.car_type\": 27,\n"
+            "      \"obj_traffic_controller.meeting_cars\": null,\n"
+            "      \"obj_traffic_controller.meeting_cars.no_such_member\": null,\n"
+            "      \"obj_traffic_list.car_type.list\": null\n"
+            "    }");
+}
+
 }  // namespace traffic_test

@@ -50,10 +50,10 @@ std::string SpriteName(const RValue& v) {
       if (n == #builtin && fn != nullptr) fn(result, self, other, argc, args);                                    \
     }                                                                                                             \
   }
-// The audio calls are logged always (sounds by name) and still made.
+// The audio calls are logged (sounds by name) whenever the recorders are on, and still made.
 #define TRAFFIC_AUDIO(builtin, named)                                                                       \
   void Rec_##builtin(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args) {       \
-    if (g_world != nullptr) {                                                                               \
+    if (g_world != nullptr && g_world->recorders) {                                                         \
       std::string line = #builtin;                                                                          \
       for (int32_t i = 0; i < argc; ++i) line += " " + (i == (named) ? SoundName(args[i]) : Text(args[i])); \
       g_world->audio.push_back(line);                                                                       \
@@ -62,16 +62,17 @@ std::string SpriteName(const RValue& v) {
       if (n == #builtin && fn != nullptr) fn(result, self, other, argc, args);                              \
     }                                                                                                       \
   }
-#define TRAFFIC_AUDIOS(X)                                                                                     \
-  X(audio_play_sound_on, 1)                                                                                   \
-  X(audio_stop_sound, -1) X(audio_emitter_free, -1) X(audio_emitter_position, -1) X(audio_emitter_create, -1) \
-      X(audio_sound_pitch, -1)
+#define TRAFFIC_AUDIOS(X)   \
+  X(audio_play_sound_on, 1) \
+  X(audio_stop_sound, -1)   \
+  X(audio_emitter_free, -1) X(audio_emitter_position, -1) X(audio_emitter_create, -1) X(audio_sound_pitch, -1)
 TRAFFIC_AUDIOS(TRAFFIC_AUDIO)
 
-#define TRAFFIC_RECORDERS(X)                                                                                          \
-  X(draw_sprite_ext, 1)                                                                                               \
-  X(draw_rectangle, 0) X(draw_set_colour, 0) X(draw_set_alpha, 0) X(gpu_set_blendmode, 0) X(gpu_set_blendmode_ext, 0) \
-      X(shader_set, 0) X(shader_reset, 0)
+#define TRAFFIC_RECORDERS(X) \
+  X(draw_sprite_ext, 1)      \
+  X(draw_rectangle, 0)       \
+  X(draw_set_colour, 0)      \
+  X(draw_set_alpha, 0) X(gpu_set_blendmode, 0) X(gpu_set_blendmode_ext, 0) X(shader_set, 0) X(shader_reset, 0)
 TRAFFIC_RECORDERS(TRAFFIC_RECORDER)
 
 void SwapRecorders() {
@@ -119,7 +120,7 @@ CVariableBinding traffic_ailment_got{"scr_ailment_got"};
 
 QXL_EVENT(obj_traffic_probe, Create, 0) {
   using namespace traffic_world;
-  SwapRecorders();
+  if (g_world == nullptr || g_world->recorders) SwapRecorders();
   for (const CVariableBinding* name :
        {&rcall_scr_rc_calc_money, &rcall_scr_hh_get_sprite, &rcall_scr_hh_get_portrait, &traffic_ailment_got}) {
     Global(*name) = CValue::Method(&qxl_Script_traffic_no_answer, nullptr);
@@ -145,9 +146,10 @@ QXL_EVENT(obj_traffic_probe, Step, 2) {
 
 std::string TrafficWorld_Run(TrafficWorld& world) {
   traffic_world::g_world = &world;
-  const ScenarioResult r = Scenario_Run("tests/game/scenery/traffic/traffic_world.scenario");
+  const ScenarioResult r = Scenario_Run(world.scenario);
   traffic_world::g_world = nullptr;
   world.console = r.console;
+  world.json = r.json;
   if (!r.ok) return r.error;
   if (r.exitCode != 0) return "exit " + std::to_string(r.exitCode) + ": " + r.console;
   return std::string();

@@ -18,9 +18,15 @@ struct TrafficWorld {
   std::function<void(const CScriptFrame&, int n)> after;
   int frames = 1;
   bool recording = false;
+  // False: the drawing and audio built-ins stay the engine's own, unlogged
+  // (a benchmark times the traffic, not the test's recorders).
+  bool recorders = true;
   std::vector<std::string> draws;
   std::vector<std::string> audio;  // every audio call of the traffic, in order
   std::string console;
+  // The scenario run (its manifest must be traffic.toml), and its dumps.
+  const char* scenario = "tests/game/scenery/traffic/traffic_world.scenario";
+  std::string json;
 };
 
 // Runs the world; empty when it ran to its end.
