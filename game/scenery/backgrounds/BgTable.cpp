@@ -19,10 +19,12 @@ using namespace bg_kit;
 // Whether a "{" has opened the record being read (keys outside one are refused).
 bool g_open = false;
 
-// The placeholders every record starts with, looked up once a read: asset
-// indices do not change while a table is read.
+// What every record starts with, made once a read: asset indices do not
+// change while a table is read, and the default texts are shared (strings
+// are counted, so each record holds the same text without a copy).
 struct Placeholders {
   CValue begin, end, space;
+  CValue default_bg{"default_bg"}, none{"none"}, chance{"chance"}, random{"random"};
 };
 Placeholders* g_placeholders = nullptr;
 
@@ -37,12 +39,12 @@ void Open(const CScriptFrame& f, ZqrObjectBase* list, int32_t i) {
   const CValue& begin = g_placeholders->begin;
   const CValue& end = g_placeholders->end;
   const auto empty = [&] { return f.Call(fn_array_create, {CValue(0)}); };
-  At(list, var_bg_name)[i] = CValue("default_bg");
+  At(list, var_bg_name)[i] = g_placeholders->default_bg;
   At(list, var_bg_layer)[i] = CValue(-1);
   At(list, var_bg_short_lived)[i] = CValue(-1);
   At(list, var_bg_animate)[i] = CValue(false);
-  At(list, var_bg_biome)[i] = CValue("none");
-  At(list, var_bg_env_tag_string)[i] = CValue("none");
+  At(list, var_bg_biome)[i] = g_placeholders->none;
+  At(list, var_bg_env_tag_string)[i] = g_placeholders->none;
   At(list, var_bg_sprite_list)[i] = f.New(qxl_id_struct_sprite_list);
   At(list, var_bg_sprite_begin)[i] = begin;
   At(list, var_bg_sprite_end)[i] = end;
@@ -74,7 +76,7 @@ void Open(const CScriptFrame& f, ZqrObjectBase* list, int32_t i) {
   At(list, var_bg_base_h)[i] = CValue(0);
   At(list, var_bg_spacing_min)[i] = CValue(0);
   At(list, var_bg_spacing_max)[i] = CValue(0);
-  At(list, var_bg_space_mode)[i] = CValue("chance");
+  At(list, var_bg_space_mode)[i] = g_placeholders->chance;
   At(list, var_bg_space_chance)[i] = CValue(0);
   At(list, var_bg_space_sprite)[i] = g_placeholders->space;
 }
@@ -175,7 +177,7 @@ void Struct(const CScriptFrame& f, ZqrObjectBase* list, int32_t i, const CValue&
   At(list, var_bg_struct_x_max)[i][k] = CValue(1);
   At(list, var_bg_struct_y_min)[i][k] = CValue(0);
   At(list, var_bg_struct_y_max)[i][k] = CValue(16);
-  At(list, var_bg_struct_spawn_mode)[i][k] = CValue("random");
+  At(list, var_bg_struct_spawn_mode)[i][k] = g_placeholders->random;
 }
 
 // A structure key changes the record's newest structure entry.
