@@ -1,7 +1,6 @@
 // The collector's holder objects. A holder's array record is part of the
-// holder, so it is freed with it;
-// on the collector's thread its strings and arrays are handed to the
-// deferred list instead of being freed there.
+// holder and goes with it; on the collector's thread its strings and arrays
+// are handed to the deferred list instead of being freed there.
 #include "engine/value/GCHolders.h"
 
 #include "engine/value/CountedArray.h"

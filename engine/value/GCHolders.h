@@ -2,8 +2,9 @@
 // the collector, GCObjectContainer keeps a set of objects reachable (the
 // global container is GlobalStruct's "@@ObjectContainer@@").
 // Invariants: a holder's array is the record inside it and points back at
-// its holder until the holder dies; every object added to the global container passes the write
-// barrier with the container, so a young object it holds is never swept.
+// its holder until the holder dies; every object added to the global
+// container passes the write barrier with the container, so a young object
+// it holds is never swept.
 #pragma once
 
 #include <cstdint>
