@@ -1,7 +1,8 @@
 // Array records and element access.
 // Invariants: the items block holds max(capacity, length) values, of which
-// the first `length` are the array; grown elements are the real 0 (zero bytes); no write lands in an array shared with another owner
-// while copy-on-write is on; no access reads or writes outside the items.
+// the first `length` are the array; grown elements are the real 0 (zero
+// bytes); no write lands in an array shared with another owner while
+// copy-on-write is on; no access reads or writes outside the items.
 #include "engine/value/CountedArray.h"
 
 #include <cstring>
@@ -86,9 +87,7 @@ void AdoptOwner(CountedArray* array) {
   if (!array->owner) array->owner = ArrayOwnerContext;
 }
 
-void SetIndexError(int32_t i, int32_t length) {
-  ArrayIndexError = {1, i, 0, length, -1};
-}
+void SetIndexError(int32_t i, int32_t length) { ArrayIndexError = {1, i, 0, length, -1}; }
 
 // Where a compiled-code write with a bad index goes: a slot nobody reads.
 RValue* DiscardSlot() {
@@ -186,7 +185,7 @@ bool Array_SetLength(CountedArray* array, int32_t n) {
   return true;
 }
 
-void Array_FreeRecord(CountedArray* array) {
+void Array_FreeItems(CountedArray* array) {
   if (!array) return;
   for (int32_t k = 0; k < array->length; ++k) {
     RValue_Free(&array->items[k]);
@@ -196,6 +195,11 @@ void Array_FreeRecord(CountedArray* array) {
   array->items = nullptr;
   array->length = 0;
   array->capacity = 0;
+}
+
+void Array_FreeRecord(CountedArray* array) {
+  if (!array) return;
+  Array_FreeItems(array);
   Value_FreeBlock(array);
 }
 
@@ -355,9 +359,12 @@ void RValue_ArrayAssign(RValue* v, const RValue* x, CInstance* self, int32_t i) 
     RValue_Assign(v, x);
     return;
   }
-  if (isArray && !v->arr) MakeNewArray(v, OwnerOrGlobalContainer());
-  else if (isArray) CopyOnWrite(v);
-  else MakeNewArray(v, OwnerOrGlobalContainer());
+  if (isArray && !v->arr)
+    MakeNewArray(v, OwnerOrGlobalContainer());
+  else if (isArray)
+    CopyOnWrite(v);
+  else
+    MakeNewArray(v, OwnerOrGlobalContainer());
   CountedArray* array = v->arr;
   if (!array) return;
   AdoptOwner(array);
@@ -394,7 +401,8 @@ void RValue_ReadThroughAccessor(RValue* result, const RValue* v, CInstance* self
   index.flags = 0;
   parts.getter(result, target, target, 1, &index);
   uint32_t kind = RValue_Kind(result);
-  if (kind == VALUE_ARRAY && result->arr) Barrier(GCOwnerStack_Top(), result->arr);
+  if (kind == VALUE_ARRAY && result->arr)
+    Barrier(GCOwnerStack_Top(), result->arr);
   else if ((kind == VALUE_OBJECT || kind == VALUE_ACCESSOR) && result->ptr)
     GC_WriteBarrier(GCOwnerStack_Top(), static_cast<ZqrObjectBase*>(result->ptr));
 }

@@ -41,9 +41,11 @@ CountedArray* Array_CopyRange(CountedArray* source, const void* owner, int32_t o
 // time; the caller has released the elements a cut drops. False (nothing
 // changed, the failure raised) when the items cannot grow.
 bool Array_SetLength(CountedArray* array, int32_t n);
-// Releases the items and frees items and record; the holder's destructor
-// calls it.
+// Releases the items and frees items and record (a record made on its own).
 void Array_FreeRecord(CountedArray* array);
+// Releases and frees the items, leaving the record empty: the holder's
+// destructor calls it for the record it holds.
+void Array_FreeItems(CountedArray* array);
 
 // The common element store done in line: a value that needs no counting and
 // tells the collector nothing, into a slot that holds such a value, at an
@@ -91,8 +93,7 @@ void RValue_AssignThroughAccessor(RValue* slot, const RValue* x, CInstance* self
 // Property accessor objects (object kind 4) keep a bound object, a getter and
 // a setter. Getters receive one argument, the index; setters two, the value
 // and the index.
-typedef void (*PropertyAccessorFunction)(RValue* result, CInstance* self, CInstance* other,
-                                         int32_t argc, RValue* args);
+typedef void (*PropertyAccessorFunction)(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
 struct PropertyAccessorParts {
   CInstance* bound;
   PropertyAccessorFunction getter;

@@ -1,6 +1,6 @@
-// The collector's holder objects. A holder's array is freed with the holder;
-// on the collector's thread its strings and arrays are handed to the
-// deferred list instead of being freed there.
+// The collector's holder objects. A holder's array record is part of the
+// holder and goes with it; on the collector's thread its strings and arrays
+// are handed to the deferred list instead of being freed there.
 #include "engine/value/GCHolders.h"
 
 #include "engine/value/CountedArray.h"
@@ -16,15 +16,15 @@ GCObjectContainer* GlobalObjectContainer = nullptr;
 
 GCArrayThing::GCArrayThing() : ZqrObjectBase(0, VALUE_UNSET) {
   m_kind = OBJECT_KIND_ARRAY;
-  m_array = static_cast<CountedArray*>(Value_AllocBlock(sizeof(CountedArray)));
-  if (m_array) m_array->holder = this;
+  m_array = &m_record;
+  m_array->holder = this;
   GC_RegisterObject(this);
 }
 
 GCArrayThing::~GCArrayThing() {
   if (m_array) {
     m_array->holder = nullptr;
-    Array_FreeRecord(m_array);
+    Array_FreeItems(m_array);
     m_array = nullptr;
   }
 }

@@ -1,9 +1,10 @@
 // The collector's holder objects: GCArrayThing makes one array visible to
 // the collector, GCObjectContainer keeps a set of objects reachable (the
 // global container is GlobalStruct's "@@ObjectContainer@@").
-// Invariants: a holder's array points back at its holder until the holder
-// dies; every object added to the global container passes the write
-// barrier with the container, so a young object it holds is never swept.
+// Invariants: a holder's array is the record inside it and points back at
+// its holder until the holder dies; every object added to the global
+// container passes the write barrier with the container, so a young object
+// it holds is never swept.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +24,11 @@ class GCArrayThing : public ZqrObjectBase {
   int32_t Length() const { return m_array->length; }
 
   CountedArray* m_array = nullptr;
+
+ private:
+  // The record lives in its holder: one block per array instead of two, and
+  // the record still goes only with the holder.
+  CountedArray m_record{};
 };
 
 // Keeps a set of objects reachable.

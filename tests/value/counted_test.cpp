@@ -13,6 +13,7 @@
 #include "engine/value/CountedString.h"
 #include "engine/value/Error.h"
 #include "engine/value/GC.h"
+#include "engine/value/GCHolders.h"
 #include "engine/value/ObjectBase.h"
 #include "engine/value/RValue.h"
 #include "tests/support/error_text.h"
@@ -198,7 +199,7 @@ TEST(CountedStringTest, RadixLiteralsRoundOnceToNearestEven) {
     std::string text;
     double value;
   } cases[] = {
-      {"0x1fffffffffffff", 0x1.fffffffffffffp+52},  // 2^53 - 1, the last odd integer held exactly
+      {"0x1fffffffffffff", 0x1.fffffffffffffp+52},   // 2^53 - 1, the last odd integer held exactly
       {"0x20000000000001", 0x1p+53},                 // halfway, to the even one below
       {"0x20000000000003", 0x1.0000000000002p+53},   // halfway, to the even one above
       {"0x40000000000002", 0x1p+54},                 // halfway with two dropped bits
@@ -206,7 +207,7 @@ TEST(CountedStringTest, RadixLiteralsRoundOnceToNearestEven) {
       {"0x20000000000001f", 0x1.0000000000001p+57},  // 144115188075855904
       {"0x2_0000_0000_0000_1f", 0x1.0000000000001p+57},
       {"0x0000000000000000000020000000000001f", 0x1.0000000000001p+57},  // leading zeros hold no bits
-      {"0x8000000000000400", 0x1p+63},               // 64 bits, halfway
+      {"0x8000000000000400", 0x1p+63},                                   // 64 bits, halfway
       {"0x8000000000000401", 0x1.0000000000001p+63},
       {"0x8000000000000c00", 0x1.0000000000002p+63},
       {"0xffffffffffffffff", 0x1p+64},
@@ -398,6 +399,27 @@ TEST_F(ArrayTest, AnElementWriteReleasesAStringItReplaces) {
   RValue_CopyConstruct(w, &s);
   RValue_ArrayPrepareWrite(w, 0);
   Keep(w->arr);
+  EXPECT_EQ(s.str->count, 1u);
+  RValue_Free(&s);
+}
+
+// An array is one block: its record lies inside its holder and goes with
+// it, the items released (a string item gives its count back) and freed.
+TEST_F(ArrayTest, AHolderCarriesItsRecordAndTakesTheItemsWithIt) {
+  RValue s;
+  s.flags = 0;
+  RValue_InitString(&s, "kept");
+  CountedArray* a = Array_Create();
+  auto* holder = static_cast<GCArrayThing*>(a->holder);
+  ASSERT_NE(holder, nullptr);
+  EXPECT_EQ(holder->m_array, a);
+  const auto* first = reinterpret_cast<const char*>(holder);
+  const auto* record = reinterpret_cast<const char*>(a);
+  EXPECT_TRUE(record >= first && record + sizeof(CountedArray) <= first + sizeof(GCArrayThing));
+  ASSERT_TRUE(Array_SetLength(a, 40));  // items of their own, grown past the record
+  RValue_CopyConstruct(&a->items[39], &s);
+  EXPECT_EQ(s.str->count, 2u);
+  delete holder;
   EXPECT_EQ(s.str->count, 1u);
   RValue_Free(&s);
 }

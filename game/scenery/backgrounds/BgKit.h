@@ -4,6 +4,7 @@
 // Invariant: nothing here keeps state; every read goes through the objects.
 #pragma once
 
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -44,7 +45,18 @@ inline CValue StripObject(const CScriptFrame& f) { return CachedObject(f, var___
 inline void Say(const CScriptFrame& f, const std::string& text) {
   f.Call(fn_show_debug_message, {CValue(text.c_str())});
 }
-inline std::string Str(const CScriptFrame& f, const CValue& v) { return Game_TextOf(f.Call(fn_string, {v})); }
+// string(v): a text is itself and a whole number its digits, without the
+// built-in's trip (the table reader says one of each per sprite tag).
+inline std::string Str(const CScriptFrame& f, const CValue& v) {
+  if (v.Text() != nullptr) return v.Text();
+  if (const uint32_t k = v.Kind(); k == VALUE_REAL || k == VALUE_INT32 || k == VALUE_INT64) {
+    const double d = v.Real();
+    if (d == std::trunc(d) && std::fabs(d) < 1e15 && !(d == 0 && std::signbit(d))) {
+      return std::to_string(static_cast<long long>(d));
+    }
+  }
+  return Game_TextOf(f.Call(fn_string, {v}));
+}
 
 // The last index below the list's `count` whose name equals `name`, -1 for
 // none: the table's scans run to the end, so of two equal names the later wins.

@@ -7,6 +7,7 @@
 // refused with one debug line (file, record, key) and the reading goes on;
 // a field whose value is no number keeps its default.
 #include <string>
+#include <unordered_map>
 
 #include "game/scenery/backgrounds/BgKit.h"
 #include "game/scenery/backgrounds/BgScripts.h"
@@ -18,6 +19,15 @@ using namespace bg_kit;
 // Whether a "{" has opened the record being read (keys outside one are refused).
 bool g_open = false;
 
+// What every record starts with, made once a read: asset indices do not
+// change while a table is read, and the default texts are shared (strings
+// are counted, so each record holds the same text without a copy).
+struct Placeholders {
+  CValue begin, end, space;
+  CValue default_bg{"default_bg"}, none{"none"}, chance{"chance"}, random{"random"};
+};
+Placeholders* g_placeholders = nullptr;
+
 void Refuse(const CScriptFrame& f, int32_t record, const char* key, const std::string& why) {
   Say(f, "bgs.tmr: record " + std::to_string(record) + ", key " + key + ": " + why);
 }
@@ -26,14 +36,15 @@ CVarRef At(ZqrObjectBase* list, const CVariableBinding& field) { return Var(list
 
 void Open(const CScriptFrame& f, ZqrObjectBase* list, int32_t i) {
   g_open = true;
-  const CValue begin = Asset(f, "spr_bg_placeholder_begin"), end = Asset(f, "spr_bg_placeholder_end");
+  const CValue& begin = g_placeholders->begin;
+  const CValue& end = g_placeholders->end;
   const auto empty = [&] { return f.Call(fn_array_create, {CValue(0)}); };
-  At(list, var_bg_name)[i] = CValue("default_bg");
+  At(list, var_bg_name)[i] = g_placeholders->default_bg;
   At(list, var_bg_layer)[i] = CValue(-1);
   At(list, var_bg_short_lived)[i] = CValue(-1);
   At(list, var_bg_animate)[i] = CValue(false);
-  At(list, var_bg_biome)[i] = CValue("none");
-  At(list, var_bg_env_tag_string)[i] = CValue("none");
+  At(list, var_bg_biome)[i] = g_placeholders->none;
+  At(list, var_bg_env_tag_string)[i] = g_placeholders->none;
   At(list, var_bg_sprite_list)[i] = f.New(qxl_id_struct_sprite_list);
   At(list, var_bg_sprite_begin)[i] = begin;
   At(list, var_bg_sprite_end)[i] = end;
@@ -65,9 +76,9 @@ void Open(const CScriptFrame& f, ZqrObjectBase* list, int32_t i) {
   At(list, var_bg_base_h)[i] = CValue(0);
   At(list, var_bg_spacing_min)[i] = CValue(0);
   At(list, var_bg_spacing_max)[i] = CValue(0);
-  At(list, var_bg_space_mode)[i] = CValue("chance");
+  At(list, var_bg_space_mode)[i] = g_placeholders->chance;
   At(list, var_bg_space_chance)[i] = CValue(0);
-  At(list, var_bg_space_sprite)[i] = Asset(f, "spr_bg_space_64");
+  At(list, var_bg_space_sprite)[i] = g_placeholders->space;
 }
 
 void Close(const CScriptFrame&, ZqrObjectBase*, int32_t) { g_open = false; }
@@ -166,7 +177,7 @@ void Struct(const CScriptFrame& f, ZqrObjectBase* list, int32_t i, const CValue&
   At(list, var_bg_struct_x_max)[i][k] = CValue(1);
   At(list, var_bg_struct_y_min)[i][k] = CValue(0);
   At(list, var_bg_struct_y_max)[i][k] = CValue(16);
-  At(list, var_bg_struct_spawn_mode)[i][k] = CValue("random");
+  At(list, var_bg_struct_spawn_mode)[i][k] = g_placeholders->random;
 }
 
 // A structure key changes the record's newest structure entry.
@@ -332,7 +343,21 @@ const SetRow kSets[] = {
       kOwn}},
 };
 
+// Each name's last record (of two equal names the later wins, as the
+// look-up's scan gives): the sets name about a hundred fixed backgrounds.
+std::unordered_map<std::string, int32_t> NameIndex(ZqrObjectBase* list) {
+  std::unordered_map<std::string, int32_t> index;
+  const int32_t n = At(list, var_bgs).Int();
+  const CValue names = At(list, var_bg_name).Get();
+  for (int32_t b = 0; b < n; ++b) {
+    const CValue name = names[b];
+    if (name.Text() != nullptr) index[name.Text()] = b;
+  }
+  return index;
+}
+
 void Sets(const CScriptFrame& f, ZqrObjectBase* list) {
+  const std::unordered_map<std::string, int32_t> ids = NameIndex(list);
   At(list, var_bgset) = f.Call(fn_array_create, {CValue(0)});
   At(list, var_bgset_env) = f.Call(fn_array_create, {CValue(0)});
   At(list, var_bgset_specific) = f.Call(fn_array_create, {CValue(0)});
@@ -350,7 +375,10 @@ void Sets(const CScriptFrame& f, ZqrObjectBase* list) {
       if (entry == nullptr) continue;
       const std::string text = entry;
       if (text.compare(0, 3, "bg:") == 0) {
-        At(list, var_bgset_bg)[s][l] = f.Call(qxl_Script_scr_bg_get_id, {text.substr(3).c_str()});
+        // A missing name goes through the look-up, which says so and answers none.
+        const auto found = ids.find(text.substr(3));
+        At(list, var_bgset_bg)[s][l] =
+            found != ids.end() ? CValue(found->second) : f.Call(qxl_Script_scr_bg_get_id, {text.substr(3).c_str()});
       } else {
         At(list, var_bgset_layer_env)[s][l] = CValue(entry);
       }
@@ -430,9 +458,21 @@ const TextTableDesc& Desc() {
 }  // namespace bg_table
 
 void BgTable_Read(const CScriptFrame& f, ZqrObjectBase* list) {
-  bg_table::g_open = false;
-  TextTable_Read(f, list, bg_table::Desc());
-  bg_table::g_open = false;
+  using namespace bg_table;
+  Placeholders placeholders{Asset(f, "spr_bg_placeholder_begin"), Asset(f, "spr_bg_placeholder_end"),
+                            Asset(f, "spr_bg_space_64")};
+  Placeholders* outer = g_placeholders;
+  g_placeholders = &placeholders;
+  g_open = false;
+  // A script error ends the run, but the pointer must not outlive the read either way.
+  struct Restore {
+    Placeholders* outer;
+    ~Restore() {
+      g_placeholders = outer;
+      g_open = false;
+    }
+  } restore{outer};
+  TextTable_Read(f, list, Desc());
 }
 
 QXL_EVENT(obj_bg_list, Create, 0) { BgTable_Read(f, f.self); }

@@ -162,4 +162,25 @@ TEST(BgEnvironments, TheSetsAsTheTableBuildsThem) {
   for (const std::string& d : drawn) EXPECT_TRUE(d == "13" || d == "14") << d;
 }
 
+// A set's fixed background is its name's last record, as the look-up gives
+// (layers it does not fix stay -1); one the table lacks is none, said once.
+TEST(BgEnvironments, ASetsBackgroundIsItsNamesLastRecordOrNone) {
+  BgWorld w;
+  w.table =
+      "{\n\tbg_name: none\n}\n"
+      "{\n\tbg_name: wheat_5\n\tbg_layer: 5\n}\n"
+      "{\n\tbg_name: wheat_5\n\tbg_layer: 5\n}\n"
+      "{\n\tbg_name: wheat_7\n\tbg_layer: 7\n}\n";
+  std::string got;
+  ASSERT_EQ(BgWorld_Once(w,
+                         [&](const CScriptFrame& f) {
+                           const CValue set = f.Call(qxl_Script_scr_bgset_get_id, {"rural_wheat"});
+                           got = T(f.Of(List(f), var_bgset_bg)[set.Int()].Get());
+                         }),
+            "");
+  EXPECT_EQ(got, "[-1,-1,-1,-1,-1,2,0,3,-1,-1]");
+  EXPECT_EQ(BgWorld_Lines(w, "no bg found with name: wheat_6. BG set to none."), 1u);
+  EXPECT_EQ(BgWorld_Lines(w, "no bg found with name: wheat_5."), 0u);
+}
+
 }  // namespace bg_lookups_test
