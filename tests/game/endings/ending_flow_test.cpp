@@ -6,7 +6,13 @@
 // Invariant: the starting file is the first run's golden save, changed only
 // where a line says so; a change that finds no line fails the test.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -81,6 +87,29 @@ std::vector<int> Rooms(const ScenarioResult& r) {
   return rooms;
 }
 
+// The 16-bit samples of a capture (empty when the file is not one).
+std::vector<int16_t> WaveSamples(const std::string& path, int* channels) {
+  const std::string b = ReadFile(path);
+  auto u16 = [&](size_t at) { return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8; };
+  auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
+  if (b.size() < 44 || b.compare(0, 4, "RIFF") != 0 || b.compare(36, 4, "data") != 0 || u16(34) != 16) return {};
+  *channels = int(u16(22));
+  std::vector<int16_t> samples(std::min<size_t>(u32(40), b.size() - 44) / 2);
+  std::memcpy(samples.data(), b.data() + 44, samples.size() * 2);
+  return samples;
+}
+
+// The level of the capture over steps [from, to): step n ends n / 60 s into
+// it, 800 sample frames a step at 48 kHz.
+double Rms(const std::vector<int16_t>& samples, int channels, int from, int to) {
+  double sum = 0;
+  size_t n = 0;
+  for (size_t i = size_t(from) * 800 * channels; i < size_t(to) * 800 * channels && i < samples.size(); ++i, ++n) {
+    sum += double(samples[i]) * samples[i];
+  }
+  return n > 0 ? std::sqrt(sum / double(n)) : -1;
+}
+
 bool Has(const std::string& json, const std::string& text) { return json.find(text) != std::string::npos; }
 
 TEST(EndingFlowScenario, TheBlackOutsUnansweredCallEndsTheRunAndTheRestartOpensTheBook) {
@@ -115,7 +144,15 @@ TEST(EndingFlowScenario, TheBlackOutsUnansweredCallEndsTheRunAndTheRestartOpensT
 }
 
 TEST(EndingFlowScenario, StandUpPlaysTheEpilogueAndTheCreditsAndRestartsTheGame) {
+  // What the player hears goes to a capture file as well.
+  const std::string wav =
+      (std::filesystem::temp_directory_path() / ("epilogue_credits_" + std::to_string(getpid()) + ".wav")).string();
+  setenv("ENGINE_AUDIO_WAV", wav.c_str(), 1);
   const ScenarioResult r = RunFlow("epilogue_credits", EveryEndingRun());
+  unsetenv("ENGINE_AUDIO_WAV");
+  int channels = 0;
+  const std::vector<int16_t> samples = WaveSamples(wav, &channels);
+  std::filesystem::remove(wav);
   ASSERT_TRUE(r.ok) << r.error;
   EXPECT_EQ(r.exitCode, 0) << r.console;
   ASSERT_EQ(Rooms(r), (std::vector<int>{1, 4, 4, 9, 9, 9, 9, 10, 10, 10, 0}));
@@ -126,6 +163,12 @@ TEST(EndingFlowScenario, StandUpPlaysTheEpilogueAndTheCreditsAndRestartsTheGame)
   EXPECT_TRUE(Has(r.json, "\"obj_credits.mode\": \"done\""));
   // The lasting progress is unchanged by an ending reached before.
   EXPECT_TRUE(Has(r.json, "\"obj_meta_save_controller.endings_done\": 9"));
+  // What was heard: the epilogue's closing fade stopped every sound; the credits room (4176) plays its
+  // 12 s music from 9.6 s in, so 2.4 s (144 steps) of it, and then nothing until the restart.
+  ASSERT_EQ(channels, 2) << wav;
+  EXPECT_EQ(Rms(samples, channels, 4030, 4170), 0);
+  EXPECT_GT(Rms(samples, channels, 4180, 4310), 1000);
+  EXPECT_EQ(Rms(samples, channels, 4330, 4995), 0);
   EXPECT_EQ(Scenario_CheckGolden("epilogue_credits", r.json), "");
 }
 
