@@ -13,6 +13,7 @@
 #include "engine/script/BuiltinTable.h"
 #include "engine/script/authoring/ScriptAuthoringOps.h"
 #include "engine/script/datafile/DataFile.h"
+#include "engine/script/extensions/Extension.h"
 #include "game/endings/EndingKit.h"
 #include "game/endings/EndingScripts.h"
 #include "tests/game/endings/endings_world.h"
@@ -507,6 +508,8 @@ std::vector<std::string> Told(int id, bool ready) {
     Global(unlock_script) = CValue::Method(&qxl_Script_scr_steam_achievement_unlock, nullptr);
   };
   w.before = [id](const CScriptFrame& f, int) { f.Call(qxl_Script_scr_create_ending, {CValue(id)}); };
+  // A package an earlier game declared outlives its run and would take the names first.
+  Extension_FreeAll();
   const auto saved = GameData_Hooks.initQXLFunctions;
   GameData_Hooks.initQXLFunctions = &RegisterWithPlatform;
   const std::string failure = EndingsWorld_Run(w);
