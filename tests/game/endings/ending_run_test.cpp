@@ -16,9 +16,8 @@
 #include "engine/script/extensions/Extension.h"
 #include "game/endings/EndingKit.h"
 #include "game/endings/EndingScripts.h"
+#include "game/frame/InputNames.h"
 #include "tests/game/endings/endings_world.h"
-
-QXL_DECLARE_SCRIPT(scr_steam_achievement_unlock);
 
 namespace ending_run_test {
 
@@ -464,14 +463,11 @@ TEST(PrisonEnding, AcceptingTheEndingHidesTheMugshotAndKeepsTheOverlay) {
   EXPECT_NE(EndingsWorld_Draws(w, done, "").find("draw_set_alpha 1; draw_rectangle 0 0 480 270 0"), std::string::npos);
 }
 
-}  // namespace ending_run_test
-
 // ---- achievements through the store platform -------------------------------------------
 // Each ending's achievement through the game's own reporting script to a
 // store platform that answers as a ready one would: the platform's functions
 // are built-ins of their names for the length of the run (the endings' world
 // has no package, so the names bind to them), and they keep what they were told.
-namespace ending_achievement_test {
 
 CVariableBinding unlock_script{"scr_steam_achievement_unlock"};
 bool g_ready = false;
@@ -533,4 +529,4 @@ TEST(EndingAchievements, EachEndingTellsTheReadyPlatformItsOwnOnce) {
   EXPECT_EQ(Told(0, false), V{});
 }
 
-}  // namespace ending_achievement_test
+}  // namespace ending_run_test
