@@ -1,8 +1,9 @@
 // Whole-game runs of a run's end, both going on from the first run's saved
-// file with its gas run out: the black-out's unanswered call ends the run and
+// file with the tank nearly dry: the black-out's unanswered call ends the run and
 // the restart leads to the ending book; a lasting progress that holds every
 // ending and the true one offers STAND UP after the restart, which plays the
-// epilogue and the credits and restarts the game.
+// epilogue and the credits and restarts the game; that run is also heard, in
+// a capture file.
 // Invariant: the starting file is the first run's golden save, changed only
 // where a line says so; a change that finds no line fails the test.
 #include <gtest/gtest.h>
@@ -44,7 +45,9 @@ bool Replace(std::string& text, const std::string& from, const std::string& to) 
   return found;
 }
 
-// The first run's save as one that can be continued, with no gas left.
+// The first run's save as one that can be continued: past its tutorials (the
+// car menu whole), the letters taken, a worn car (health 1) and 0.05 of gas,
+// which the road drinks at once.
 std::string EmptyTankRun() {
   std::string text = ReadFile(Scenario_SourceRoot() + "/tests/game/golden/save_first_run.ini");
   EXPECT_TRUE(Replace(text, "save_exists=\"0.000000\"", "save_exists=\"1.000000\""));
