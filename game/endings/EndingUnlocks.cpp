@@ -59,7 +59,9 @@ QXL_SCRIPT(scr_ending_queue_unlocks) {
 
 QXL_SCRIPT(scr_create_ending_unlock) {
   using namespace ending_unlocks;
-  const CValue popup = Make(f, "obj_ending_unlock");
+  // In front of the ending screen (depth 0), whose title card covers the whole
+  // GUI: at an equal depth the newer instance draws first, under the card.
+  const CValue popup = Make(f, "obj_ending_unlock", 0, 0, -1);
   const double uid = Num(f.Arg(0), -1);
   std::string text;
   if (uid == -1) {

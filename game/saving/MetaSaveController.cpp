@@ -115,7 +115,7 @@ QXL_EVENT(obj_meta_save_controller, Create, 0) {
   }
   f.Self(sv_unlocks) = CValue(kUnlocks);
   f.Self(sv_reset_tutorials) = CValue(false);
-  f.Self(sv_unlock_music_text) = CValue(" joins the music library.");
+  f.Self(sv_unlock_music_text) = CValue(" added to music library.");
   for (int u = 0; u < Num(f.Self(sv_unlocks), 0); ++u) f.Self(sv_unlock_got)[u] = CValue(false);
   f.Self(sv_playlist_exists) = CValue(false);
   f.Self(sv_song_groups_unlocked) = CValue(0);

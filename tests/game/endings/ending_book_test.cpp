@@ -9,7 +9,10 @@
 
 #include "engine/script/authoring/ScriptAuthoringOps.h"
 #include "game/endings/EndingKit.h"
+#include "game/endings/EndingScripts.h"
+#include "tests/game/ScenarioHarness.h"
 #include "tests/game/endings/endings_world.h"
+#include "tests/support/golden_image.h"
 
 namespace ending_book_test {
 
@@ -238,6 +241,42 @@ TEST(Credits, HoldingSpaceOrCancelRisesElevenTimesFaster) {
     EXPECT_NEAR(r.done, (270 + r.height) / 2.2, 1.0) << space;
     EXPECT_EQ(r.restart, r.done + 80 + 119) << space;
   }
+}
+
+// ---- on the GL device ---------------------------------------------------------------
+
+void ExpectScreens(const EndingsWorld& w, std::initializer_list<const char*> names) {
+  for (const char* name : names) {
+    ASSERT_EQ(w.screens.count(name), 1u) << name << ": " << w.console;
+    ExpectGoldenPng(Scenario_SourceRoot() + "/tests/game/golden/", name, w.screens.at(name), 2);
+  }
+}
+
+TEST(EndingsGl, TheEndingScreensLinesAndTheFirstUnlocksPopUp) {
+  EndingsWorld w;
+  w.scenario = "tests/game/endings/endings_gl.scenario";
+  w.before = [](const CScriptFrame& f, int n) {
+    if (n == 1) f.Call(qxl_Script_scr_create_ending, {CValue(0)});
+  };
+  w.verbsPressed[679] = {"accept"};  // the first idle step: on to the title card and its pop-ups
+  ASSERT_EQ(EndingsWorld_Run(w), "");
+  ExpectScreens(w, {"ending_screen_lines", "ending_screen_unlock"});
+}
+
+TEST(EndingsGl, TheCreditsClosingLineOnceFadedIn) {
+  EndingsWorld w;
+  w.scenario = "tests/game/endings/credits_gl.scenario";
+  w.before = [](const CScriptFrame& f, int n) {
+    if (n == 1) EndingsWorld_Make(f, "obj_credits");
+    // The roll's end, without the minutes of its scroll.
+    if (n == 121) {
+      const CValue credits = EndingsWorld_Find(f, "obj_credits");
+      const CValue scrib = EndingsWorld_Get(f, credits, "scrib");
+      EndingsWorld_Set(f, credits, "credits_y", CValue(-ending_kit::Num(Game_CallMember(f, scrib, env_get_height))));
+    }
+  };
+  ASSERT_EQ(EndingsWorld_Run(w), "");
+  ExpectScreens(w, {"credits_thanks"});
 }
 
 }  // namespace ending_book_test

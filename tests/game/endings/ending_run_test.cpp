@@ -1,16 +1,22 @@
 // Ending a run and what follows on screen: the unlock pop-up and the
 // delayer, the one entry point that ends a run (queueing, grants, music,
 // photo, text variants, save), the ending screen's stages, and the arrest
-// that leads into the prison ending.
+// that leads into the prison ending; and each ending's achievement as a
+// ready store platform receives it.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "engine/script/BuiltinGroups.h"
+#include "engine/script/BuiltinTable.h"
 #include "engine/script/authoring/ScriptAuthoringOps.h"
+#include "engine/script/datafile/DataFile.h"
+#include "engine/script/extensions/Extension.h"
 #include "game/endings/EndingKit.h"
 #include "game/endings/EndingScripts.h"
+#include "game/frame/InputNames.h"
 #include "tests/game/endings/endings_world.h"
 
 namespace ending_run_test {
@@ -455,6 +461,72 @@ TEST(PrisonEnding, AcceptingTheEndingHidesTheMugshotAndKeepsTheOverlay) {
   EXPECT_EQ(EndingsWorld_Draws(w, done, "draw_sprite 2116"), "");
   // The overlay is still drawn at full opacity.
   EXPECT_NE(EndingsWorld_Draws(w, done, "").find("draw_set_alpha 1; draw_rectangle 0 0 480 270 0"), std::string::npos);
+}
+
+// ---- achievements through the store platform -------------------------------------------
+// Each ending's achievement through the game's own reporting script to a
+// store platform that answers as a ready one would: the platform's functions
+// are built-ins of their names for the length of the run (the endings' world
+// has no package, so the names bind to them), and they keep what they were told.
+
+CVariableBinding unlock_script{"scr_steam_achievement_unlock"};
+bool g_ready = false;
+std::vector<std::string> g_told;
+
+void Ready(RValue* result, CInstance*, CInstance*, int32_t, RValue*) { RValue_InitReal(result, g_ready ? 1 : 0); }
+void SetAchievement(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args) {
+  const char* name = argc > 0 && RValue_Kind(&args[0]) == VALUE_STRING ? RValue_StringText(&args[0]) : "?";
+  g_told.push_back(std::string("set ") + name);
+  RValue_InitReal(result, 1);
+}
+void Update(RValue* result, CInstance*, CInstance*, int32_t, RValue*) {
+  g_told.push_back("update");
+  RValue_InitReal(result, 1);
+}
+
+// The built-in groups as the run registers them, and the platform after them.
+void RegisterWithPlatform() {
+  InitQXLFunctions();
+  BuiltinFunction_Register("steam_initialised", &Ready, 0);
+  BuiltinFunction_Register("steam_stats_ready", &Ready, 0);
+  BuiltinFunction_Register("steam_set_achievement", &SetAchievement, 1);
+  BuiltinFunction_Register("steam_update", &Update, 0);
+}
+
+// What the platform was told when ending `id` closed the run.
+std::vector<std::string> Told(int id, bool ready) {
+  g_ready = ready;
+  g_told.clear();
+  EndingsWorld w;
+  w.frames = 1;
+  // The game's own reporting script in place of the world's stand-in.
+  w.create = [](const CScriptFrame&) {
+    Global(unlock_script) = CValue::Method(&qxl_Script_scr_steam_achievement_unlock, nullptr);
+  };
+  w.before = [id](const CScriptFrame& f, int) { f.Call(qxl_Script_scr_create_ending, {CValue(id)}); };
+  // A package an earlier game declared outlives its run and would take the names first.
+  Extension_FreeAll();
+  const auto saved = GameData_Hooks.initQXLFunctions;
+  GameData_Hooks.initQXLFunctions = &RegisterWithPlatform;
+  const std::string failure = EndingsWorld_Run(w);
+  GameData_Hooks.initQXLFunctions = saved;
+  EXPECT_EQ(failure, "") << id;
+  return g_told;
+}
+
+TEST(EndingAchievements, EachEndingTellsTheReadyPlatformItsOwnOnce) {
+  using V = std::vector<std::string>;
+  const std::vector<std::pair<int, V>> cases = {
+      {0, {"set ACH_ENDING_FAIL", "update"}},        {1, {}},  // the time-out keeps no achievement of its own
+      {2, {"set ACH_ENDING_RACE", "update"}},        {3, {"set ACH_ENDING_FESTIVAL", "update"}},
+      {4, {"set ACH_ENDING_JAIL", "update"}},        {5, {"set ACH_ENDING_MOUNTAIN", "update"}},
+      {6, {"set ACH_ENDING_WORK", "update"}},        {7, {"set ACH_ENDING_REHAB", "update"}},
+      {8, {"set ACH_ENDING_INHERITANCE", "update"}}, {9, {}},
+      {10, {"set ACH_ENDING_PARTY", "update"}},
+  };
+  for (const auto& [id, want] : cases) EXPECT_EQ(Told(id, true), want) << id;
+  // A platform whose statistics are not ready is told nothing.
+  EXPECT_EQ(Told(0, false), V{});
 }
 
 }  // namespace ending_run_test

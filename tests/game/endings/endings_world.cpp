@@ -42,19 +42,21 @@ bool Verb(const std::map<int, std::set<std::string>>& table, const CScriptFrame&
 #define ENDINGS_STAND_IN(name)                                         \
   QXL_SCRIPT(endings_stand_in_##name) { f.Return(StandIn(f, #name)); } \
   CVariableBinding enw_##name{#name};
-#define ENDINGS_STAND_INS(X)                                                                                         \
-  X(scr_queue_add_entry)                                                                                             \
-  X(scr_ailment_cure)                                                                                                \
-  X(scr_steam_achievement_unlock)                                                                                    \
-  X(scr_music_pause)                                                                                                 \
-  X(scr_sound_pc_change_mode)                                                                                        \
-  X(scr_inventory_close)                                                                                             \
-  X(scr_music_get_id) X(scr_music_get_track) X(scr_music_get_title) X(scr_music_get_artist)                          \
-      X(scr_music_song_group_get_id) X(scr_music_unlock) X(scr_write_ending_to_meta_save_controller) X(scr_sfx_play) \
-          X(scr_save_game) X(scr_game_restart) X(scr_get_random_asset_from_tag) X(scr_hh_get_button_sprite)          \
-              X(scr_sound_fade_out) X(scr_traffic_get_car_id) X(scr_road_controller_add_c_car)                       \
-                  X(scr_create_gui_effect) X(scr_input_lclick_pressed) X(input_check_pressed) X(input_check)         \
-                      X(input_check_repeat) X(input_player_using_gamepad) X(scr_draw_gui_begin) X(scr_draw_gui_end)
+#define ENDINGS_STAND_INS(X)                                                                                           \
+  X(scr_queue_add_entry)                                                                                               \
+  X(scr_ailment_cure)                                                                                                  \
+  X(scr_steam_achievement_unlock)                                                                                      \
+  X(scr_music_pause)                                                                                                   \
+  X(scr_sound_pc_change_mode)                                                                                          \
+  X(scr_inventory_close)                                                                                               \
+  X(scr_music_get_id)                                                                                                  \
+  X(scr_music_get_track)                                                                                               \
+  X(scr_music_get_title) X(scr_music_get_artist) X(scr_music_song_group_get_id) X(scr_music_unlock)                    \
+      X(scr_write_ending_to_meta_save_controller) X(scr_sfx_play) X(scr_save_game) X(scr_game_restart)                 \
+          X(scr_get_random_asset_from_tag) X(scr_hh_get_button_sprite) X(scr_sound_fade_out) X(scr_traffic_get_car_id) \
+              X(scr_road_controller_add_c_car) X(scr_create_gui_effect) X(scr_input_lclick_pressed)                    \
+                  X(input_check_pressed) X(input_check) X(input_check_repeat) X(input_player_using_gamepad)            \
+                      X(scr_draw_gui_begin) X(scr_draw_gui_end)
 ENDINGS_STAND_INS(ENDINGS_STAND_IN)
 
 // ---- the drawing recorder and the keyboard -----------------------------------------
@@ -89,15 +91,17 @@ void Original(const char* name, RValue* result, CInstance* self, CInstance* othe
     }                                                                                                 \
     Original(#builtin, result, self, other, argc, args);                                              \
   }
-#define ENDINGS_RECORDERS(X)                                                                             \
-  X(draw_sprite)                                                                                         \
-  X(draw_sprite_ext)                                                                                     \
-  X(draw_text)                                                                                           \
-  X(draw_text_ext)                                                                                       \
-  X(draw_rectangle)                                                                                      \
-  X(draw_clear_alpha)                                                                                    \
-  X(draw_set_halign) X(draw_set_font) X(draw_set_colour) X(draw_set_alpha) X(shader_set) X(shader_reset) \
-      X(shader_set_uniform_f) X(draw_surface) X(surface_save)
+#define ENDINGS_RECORDERS(X)                                                                                 \
+  X(draw_sprite)                                                                                             \
+  X(draw_sprite_ext)                                                                                         \
+  X(draw_text)                                                                                               \
+  X(draw_text_ext)                                                                                           \
+  X(draw_rectangle)                                                                                          \
+  X(draw_clear_alpha)                                                                                        \
+  X(draw_set_halign)                                                                                         \
+  X(draw_set_font)                                                                                           \
+  X(draw_set_colour) X(draw_set_alpha) X(shader_set) X(shader_reset) X(shader_set_uniform_f) X(draw_surface) \
+      X(surface_save)
 ENDINGS_RECORDERS(ENDINGS_RECORDER)
 
 // A restart would end the world's run: it is only logged.
@@ -314,6 +318,7 @@ std::string EndingsWorld_Run(EndingsWorld& world) {
   g_endingsWorld = nullptr;
   world.console = r.console;
   world.json = r.json;
+  world.screens = r.screens;
   if (!r.ok) return r.error;
   if (r.exitCode != 0) return "exit " + std::to_string(r.exitCode) + ": " + r.console;
   return std::string();

@@ -37,6 +37,7 @@ struct EndingsWorld {
   std::map<int, std::vector<std::string>> draws;  // "draw_text 118 2 200X-12-7" ..., by step
   std::string console;                            // what the run printed
   std::string json;                               // the scenario's dumps
+  std::map<std::string, std::string> screens;     // the scenario's screen saves (PNG bytes), by name
   int step = 0;
   bool recording = false;
 };
