@@ -67,8 +67,12 @@ QXL_SCRIPT(scr_inventory_close) {
       if (grid_kit::IsText(f.Of(lid, var_mode).Get(), "opened")) f.Call(qxl_Script_scr_gb_close);
     }
   }
-  if (Outside(f, "festival_ticket") && Game_InstanceExists(f, "obj_stats_controller")) Counter(f, 32) = CValue(true);
-  if (Outside(f, "camera") && Game_InstanceExists(f, "obj_world_drawer")) {
+  // Only an inventory holds anything outside its grid; a room without one
+  // (a black-out in the loading room) has nothing to lose.
+  if (alive && Outside(f, "festival_ticket") && Game_InstanceExists(f, "obj_stats_controller")) {
+    Counter(f, 32) = CValue(true);
+  }
+  if (alive && Outside(f, "camera") && Game_InstanceExists(f, "obj_world_drawer")) {
     f.Of(Game_ObjectIndex(f, "obj_world_drawer"), var_current_lut_map) = CValue(0);
   }
   if (CounterSet(f, 54)) Game_CallByName(f, iscall_scr_skill_tree_add, {"thrifty"});

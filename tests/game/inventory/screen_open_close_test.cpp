@@ -19,6 +19,8 @@ using screen_world::Make;
 using screen_world::Put;
 using screen_world::Text;
 
+CFunctionBinding oc_instance_destroy{"instance_destroy"};
+
 std::string Joined(const std::vector<std::string>& calls) {
   std::string out;
   for (const std::string& c : calls) out += (out.empty() ? "" : "; ") + c;
@@ -69,7 +71,8 @@ TEST(InventoryScreen, TheEngineSoundFollowsOpeningOnlyAwayFromTheRoad) {
     EXPECT_EQ(Joined(ScreenWorld_Calls(w, "scr_sound_pc_change_mode")), c.expected) << c.mode;
     EXPECT_EQ(state, "true normal true / false normal") << c.mode;
     // Opening plays its sound, closing an open inventory its own (indices 2 and 3).
-    EXPECT_EQ(Joined(ScreenWorld_Calls(w, "scr_sfx_play")), "scr_sfx_play(ref sound 2, false); scr_sfx_play(ref sound 3, false)");
+    EXPECT_EQ(Joined(ScreenWorld_Calls(w, "scr_sfx_play")),
+              "scr_sfx_play(ref sound 2, false); scr_sfx_play(ref sound 3, false)");
     EXPECT_EQ(Joined(ScreenWorld_Calls(w, "scr_top_close_button_left_activate")),
               "scr_top_close_button_left_activate(inventory)");
     EXPECT_EQ(ScreenWorld_Calls(w, "scr_top_close_button_left_deactivate").size(), 1u);
@@ -112,10 +115,10 @@ TEST(InventoryScreen, ClosingAClosedInventoryIsSilentButStillDropsWhatLiesOutsid
     Put(f, inv, "pebble", 0, 0, true);
     f.Call(qxl_Script_scr_inventory_close);
     f.Call(qxl_Script_scr_inventory_close);  // twice: harmless
-    seen = Text(f, f.Of(inv, var_items)) + " " + Text(f, f.Of(inv, var_item)[0]) + " " +
-           Text(f, f.Of(lid, var_mode)) + " " + Text(f, f.Of(lid, var_gp_gb_mode)) + " " +
-           Text(f, f.Of(inv, var_active)) + " " + Text(f, f.Of(inv, var_outside_grid_active)) + " " +
-           Text(f, f.Of(inv, isv_tooltip_item)) + " " + Text(f, f.Of(inv, var_active_shop));
+    seen = Text(f, f.Of(inv, var_items)) + " " + Text(f, f.Of(inv, var_item)[0]) + " " + Text(f, f.Of(lid, var_mode)) +
+           " " + Text(f, f.Of(lid, var_gp_gb_mode)) + " " + Text(f, f.Of(inv, var_active)) + " " +
+           Text(f, f.Of(inv, var_outside_grid_active)) + " " + Text(f, f.Of(inv, isv_tooltip_item)) + " " +
+           Text(f, f.Of(inv, var_active_shop));
   };
   ASSERT_EQ(ScreenWorld_Run(w), "");
   EXPECT_EQ(seen, "1 3 opened true false false -1 -4");
@@ -151,7 +154,25 @@ TEST(InventoryScreen, DueSkillTreesAreGrantedOnClosing) {
     f.Call(qxl_Script_scr_inventory_close);
   };
   ASSERT_EQ(ScreenWorld_Run(w), "");
-  EXPECT_EQ(Joined(ScreenWorld_Calls(w, "scr_skill_tree_add")), "scr_skill_tree_add(thrifty); scr_skill_tree_add(hiking)");
+  EXPECT_EQ(Joined(ScreenWorld_Calls(w, "scr_skill_tree_add")),
+            "scr_skill_tree_add(thrifty); scr_skill_tree_add(hiking)");
+}
+
+// A black-out can close the inventory in a room that has none (a run loaded
+// with no gas left starts one in the loading room): nothing is read of it, and
+// what does not need it still happens.
+TEST(InventoryScreen, ClosingWhereThereIsNoInventoryReadsNoneOfIt) {
+  ScreenWorld w;
+  bool gone = false;
+  w.run = [&](const CScriptFrame& f) {
+    f.Of(Stats(f), isv_counter)[54] = CValue(true);
+    f.Call(oc_instance_destroy, {Inv(f)});
+    gone = !Game_InstanceExists(f, "obj_inventory");
+    f.Call(qxl_Script_scr_inventory_close);
+  };
+  ASSERT_EQ(ScreenWorld_Run(w), "");
+  EXPECT_TRUE(gone);
+  EXPECT_EQ(Joined(ScreenWorld_Calls(w, "scr_skill_tree_add")), "scr_skill_tree_add(thrifty)");
 }
 
 // The close action: what lies outside decides between closing, refusing and asking.
@@ -166,14 +187,30 @@ TEST(InventoryScreen, TheCloseActionClosesRefusesOrAsks) {
   } const cases[] = {
       {"nothing outside, sleep", {}, CValue("sleep"), "false standby 1", "", 1},
       {"nothing outside", {}, CValue(), "false standby 1", "", 0},
-      {"the guitar and more", {"gum", "songwriter_guitar"}, CValue("sleep"), "true standby 3",
-       "scr_create_prompt_empty(Warning!, You can't throw away the Songwriter's Guitar, -4)", 0},
-      {"other items", {"gum"}, CValue("none"), "true close 2",
-       "scr_create_prompt(Warning, All items outside the trunk will be lost, ref instance 100001)", 0},
-      {"other items, sleep", {"gum"}, CValue("sleep"), "true close_sleep 2",
-       "scr_create_prompt(Warning, All items outside the trunk will be lost, ref instance 100001)", 0},
-      {"other items, unknown action", {"gum"}, CValue("dance"), "true close 2",
-       "scr_create_prompt(Warning, All items outside the trunk will be lost, ref instance 100001)", 0},
+      {"the guitar and more",
+       {"gum", "songwriter_guitar"},
+       CValue("sleep"),
+       "true standby 3",
+       "scr_create_prompt_empty(Warning!, You can't throw away the Songwriter's Guitar, -4)",
+       0},
+      {"other items",
+       {"gum"},
+       CValue("none"),
+       "true close 2",
+       "scr_create_prompt(Warning, All items outside the trunk will be lost, ref instance 100001)",
+       0},
+      {"other items, sleep",
+       {"gum"},
+       CValue("sleep"),
+       "true close_sleep 2",
+       "scr_create_prompt(Warning, All items outside the trunk will be lost, ref instance 100001)",
+       0},
+      {"other items, unknown action",
+       {"gum"},
+       CValue("dance"),
+       "true close 2",
+       "scr_create_prompt(Warning, All items outside the trunk will be lost, ref instance 100001)",
+       0},
   };
   for (const Case& c : cases) {
     ScreenWorld w;
@@ -193,8 +230,8 @@ TEST(InventoryScreen, TheCloseActionClosesRefusesOrAsks) {
     };
     ASSERT_EQ(ScreenWorld_Run(w), "") << c.name;
     EXPECT_EQ(state, c.state) << c.name;
-    std::string prompts = Joined(ScreenWorld_Calls(w, "scr_create_prompt_empty")) +
-                          Joined(ScreenWorld_Calls(w, "scr_create_prompt"));
+    std::string prompts =
+        Joined(ScreenWorld_Calls(w, "scr_create_prompt_empty")) + Joined(ScreenWorld_Calls(w, "scr_create_prompt"));
     std::string expected = c.prompts;
     const size_t at = expected.find("ref instance 100001");
     if (at != std::string::npos) expected.replace(at, 19, instance);
@@ -241,8 +278,8 @@ TEST(InventoryScreen, ClosingEndsTheScreensThatBelongToIt) {
     Make(f, "obj_hh_menu");
     Make(f, "obj_hh_menu");
     Make(f, "obj_inventory_upgrade_screen");
-    for (const char* sprite : {"spr_shop_receipt_effect", "spr_other_effect", "spr_shop_receipt_sparkle",
-                               "spr_shop_receipt_effect"}) {
+    for (const char* sprite :
+         {"spr_shop_receipt_effect", "spr_other_effect", "spr_shop_receipt_sparkle", "spr_shop_receipt_effect"}) {
       f.Of(Make(f, "obj_gui_effect"), isv_sprite) = f.Call(fn_asset_get_index, {sprite});
     }
     Global(isv_IGNORE_CAMERA_SPLIT) = CValue(true);
