@@ -83,6 +83,30 @@ TEST(CityPlacesScenario, GroceryPumpAndWork) {
   EXPECT_EQ(Scenario_CheckGolden("city_places", r.json), "");
 }
 
+// The gamepad's marker on the pump: its box (401, 46)-(463, 182) less half
+// the 16-pixel marker grid at each side.
+TEST(CityPlacesScenario, TheGamepadMarksThePump) {
+  std::string failure;
+  const auto area = CityRun_SaveArea(&failure);
+  ASSERT_EQ(failure, "");
+  const ScenarioResult r = Scenario_Run("tests/game/destination_places/city_gas_pad.scenario", area);
+  ASSERT_TRUE(r.ok) << r.error;
+  ASSERT_EQ(r.exitCode, 0) << r.console;
+  ASSERT_EQ(r.dumps.size(), 2u);
+  const std::string pay = Dump(r.json, 1040), pump = Dump(r.json, 1090);
+  EXPECT_EQ(Number(pay, "obj_gas_interface.gp_x"), 0) << pay;
+  EXPECT_TRUE(Has(pump, "\"obj_input_controller.gamepad_screen_focus\": \"right\"")) << pump;
+  EXPECT_EQ(Number(pump, "obj_gas_interface.gp_x"), 3) << pump;
+  const struct {
+    const char* key;
+    double at;
+  } corners[] = {{"obj_gas_interface.marker_x1", 409},
+                 {"obj_gas_interface.marker_y1", 54},
+                 {"obj_gas_interface.marker_x2", 455},
+                 {"obj_gas_interface.marker_y2", 174}};
+  for (const auto& c : corners) EXPECT_EQ(Number(pump, c.key), c.at) << c.key << ": " << pump;
+}
+
 // The strip and the three places as the GL device draws them.
 TEST(CityPlaces, StripAndPlacesInPixels_gl) {
   std::string failure;
