@@ -44,11 +44,13 @@ TEST(CityPlacesScenario, GroceryPumpAndWork) {
   ASSERT_EQ(r.exitCode, 0) << r.console;
   ASSERT_EQ(r.dumps.size(), 12u);
   for (const ScenarioDump& d : r.dumps) EXPECT_EQ(d.room, 3) << d.frame;
-  // The strip as saved; the stock item the table lacks is left out, said once.
+  // The strip as saved; the stock item and the job the tables lack are left out.
   const std::string loaded = Dump(r.json, 868);
   EXPECT_TRUE(Has(loaded, "\"obj_road_controller.next_dest_option_id\": [14, 37, 1, 50]")) << loaded;
   EXPECT_TRUE(Has(loaded, "\"obj_shop.items\": 2,")) << loaded;
   EXPECT_TRUE(Has(r.console, "shop 0 stock item 2 left out: no item \"crate_of_nothing\"")) << r.console;
+  EXPECT_TRUE(Has(r.console, "work 2 job 2 left out: no job 5")) << r.console;
+  EXPECT_TRUE(Has(loaded, "\"obj_work_ui.work\": [0, 1]")) << loaded;
   EXPECT_EQ(Count(r.dumps[1], "obj_dest_dot"), 4);
   // Place by place: what is open, what was paid, what the trunk holds.
   const struct {

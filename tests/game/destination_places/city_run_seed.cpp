@@ -70,7 +70,8 @@ std::string CityRun_SaveText(std::string* failure) {
                                    "weather=\"clear\"", "car_pos=\"50.000000\""});
   const std::string road = Lines({"road_type=\"city\"", "road_env=\"city\""});
   // The grocery (chocolate 1 x 1, baguette 4 x 1 and an item the table
-  // does not hold, which the load leaves out), the pump, the work place and
+  // does not hold, which the load leaves out), the pump, the work place (the
+  // two jobs and a third the work table does not hold, left out too) and
   // the exit, 110 apart: with the car in the middle every dot's label is on
   // the screen, and after each press the next one's label stands where the
   // last one's did.
@@ -101,9 +102,10 @@ std::string CityRun_SaveText(std::string* failure) {
                                   "next_dest_option_x_2=\"340.000000\"",
                                   "next_dest_option_type_2=\"building\"",
                                   "next_dest_option_hh_occupied_2=\"0.000000\"",
-                                  "work_jobs_2=\"2.000000\"",
+                                  "work_jobs_2=\"3.000000\"",
                                   "work_work_2_0=\"0.000000\"",
                                   "work_work_2_1=\"1.000000\"",
+                                  "work_work_2_2=\"5.000000\"",
                                   "work_times_worked_2=\"0.000000\"",
                                   "next_dest_option_id_3=\"50.000000\"",
                                   "next_dest_option_x_3=\"450.000000\"",
