@@ -61,7 +61,12 @@ QXL_SCRIPT(scr_dest_building_load_asset) {
     f.Self(rs_next_dest_quest_board)[n] = board;
     if (Live(f, board)) f.Of(board, rs_shop) = At(f.Self(rs_next_dest_shop).Get(), n);
   }
-  if (type == "work") f.Self(rs_next_dest_work)[n] = f.Call(qxl_Script_scr_load_work, {at});
+  if (type == "work") {
+    // Made in the loading room too: persistent, as the shop above.
+    const CValue work = f.Call(qxl_Script_scr_load_work, {at});
+    if (Live(f, work)) SetBuiltin(f, work, "persistent", CValue(true));
+    f.Self(rs_next_dest_work)[n] = work;
+  }
   if (type == "explore") f.Self(rs_next_dest_explore)[n] = f.Call(qxl_Script_scr_load_explore, {at});
   if (type == "junk_yard") f.Self(rs_next_dest_junkyard)[n] = f.Call(qxl_Script_scr_load_junkyard, {at});
 }
