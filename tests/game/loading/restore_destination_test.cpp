@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/script/authoring/ScriptAuthoringOps.h"
+#include "game/frame/FrameNames.h"
 #include "game/frame/TextTables.h"
 #include "game/loading/RestoreScripts.h"
 #include "tests/game/loading/restore_world.h"

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/script/authoring/ScriptAuthoringOps.h"
+#include "game/frame/TextTables.h"
 #include "game/quests/QuestNames.h"
 #include "game/quests/QuestScripts.h"
 #include "tests/game/ScenarioHarness.h"
