@@ -13,8 +13,7 @@
 #include "engine/script/authoring/ScriptAuthoringOps.h"
 #include "game/road/draw/DrawKit.h"
 #include "tests/game/road/scene_world.h"
-
-QXL_DECLARE_SCRIPT(scr_change_env_lut);
+#include "tests/game/scenery/atmos/atmos_events.h"
 
 namespace ambient_test {
 
