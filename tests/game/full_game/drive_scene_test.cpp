@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "engine/object/InstanceIterator.h"
 #include "engine/run/FrameLoop.h"
@@ -107,6 +108,24 @@ TEST(DriveSceneScenario, TheFirstRoadsSceneryWeatherClockAndDrawHashes) {
   EXPECT_NE(r.json.find("\"obj_stats_controller.day_status\": \"day\""), std::string::npos);
   EXPECT_NE(strips[2440], strips[1640]);
   EXPECT_NE(strips[2440].find(' '), std::string::npos) << strips[2440];
+  // The run record while driving: the clock stands at the place and while
+  // the banter holds the car, runs on the road; the gas only goes down.
+  EXPECT_NE(DumpAt(r.json, 1600).find("\"obj_stats_controller.time_flow\": false"), std::string::npos);
+  EXPECT_NE(DumpAt(r.json, 2020).find("\"obj_stats_controller.time_flow\": false"), std::string::npos);
+  for (int step : {2200, 2260, 2320, 2380, 2440}) {
+    EXPECT_NE(DumpAt(r.json, step).find("\"obj_stats_controller.time_flow\": true"), std::string::npos) << step;
+  }
+  EXPECT_NE(DumpAt(r.json, 2380).find("\"obj_stats_controller.time_minute\": 15,"), std::string::npos);
+  EXPECT_NE(DumpAt(r.json, 2440).find("\"obj_stats_controller.time_minute\": 30,"), std::string::npos);
+  double gas = 1e9;
+  for (int step : {1640, 1900, 2200, 2260, 2320, 2380, 2440}) {
+    const std::string d = DumpAt(r.json, step);
+    const size_t at = d.find("\"obj_stats_controller.gas\": ");
+    ASSERT_NE(at, std::string::npos) << step;
+    const double now = std::stod(d.substr(at + 28));
+    EXPECT_LT(now, gas) << step;
+    gas = now;
+  }
   // Three different frames of the scene: the place, then the road moving on.
   std::vector<std::string> hashes;
   for (size_t at = r.json.find("\"draw_hash\": \""); at != std::string::npos;
