@@ -28,6 +28,13 @@ TEST_F(GLReflection, ProgramsMustMatchTheirTables) {
   const Case cases[] = {
       {"matching block", kBlockPixel, {{"Tint", 3, 16}}, {}, true},
       {"block missing from the table", kBlockPixel, {}, {}, false},
+      // Its members unused, the block stays active but no stage reads it.
+      {"block declared and never read",
+       "#version 330 core\nlayout(std140) uniform Tint { vec4 tint; };\nout vec4 outColour;\n"
+       "void main() { outColour = vec4(0.0, 1.0, 0.0, 1.0); }\n",
+       {{"Tint", 3, 16}},
+       {},
+       true},
       {"block larger than its buffer", kBlockPixel, {{"Tint", 3, 8}}, {}, false},
       {"block past the last slot", kBlockPixel, {{"Tint", 14, 16}}, {}, false},
       {"loose uniform",

@@ -283,7 +283,8 @@ GLProgram* CGpuGLDevice::ProgramFor(uint32_t vsId, uint32_t psId) {
       return refuse(std::string("block ") + name + " is not a buffer of the stage that reads it");
     }
     const GpuShaderBinding* b = v != nullptr ? v : p;
-    // A block the driver lists but neither stage reads needs no binding.
+    // A block declared but read by neither stage (all its members unused)
+    // stays active in std140 layout; it needs no buffer.
     if (b == nullptr) continue;
     if (b->slot >= kConstantSlots || uint32_t(bytes) > b->size) {
       return refuse(std::string("block ") + name + " does not fit its buffer's slot and size");

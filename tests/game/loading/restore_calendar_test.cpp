@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/script/authoring/ScriptAuthoringOps.h"
+#include "game/frame/TextTables.h"
 #include "game/loading/RestoreScripts.h"
 #include "game/saving/SaveScripts.h"
 #include "tests/game/loading/restore_world.h"

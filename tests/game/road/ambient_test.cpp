@@ -13,6 +13,7 @@
 #include "engine/script/authoring/ScriptAuthoringOps.h"
 #include "game/road/draw/DrawKit.h"
 #include "tests/game/road/scene_world.h"
+#include "tests/game/scenery/atmos/atmos_events.h"
 
 namespace ambient_test {
 
@@ -41,10 +42,9 @@ TEST(RoadAmbient, LightWeatherWearSoundsFlagDriverAndWindow) {
     log.lines.clear();
     log.on = true;
     if (n == 2) {
-      Set(f, rd_env_lut_transitioning, CValue(true));
-      Set(f, rd_env_lut_transition_t, CValue(0));
-      Set(f, rd_env_lut_current, CValue(3518));
+      // The grading change itself starts the fade the steps then run.
       Set(f, rd_env_lut_prev, CValue(1671));
+      f.Call(qxl_Script_scr_change_env_lut, {CValue(3518)});
       SetAt(f, rd_haze_tweening, 3, CValue(true));
       SetAt(f, rd_haze_tween_t, 3, CValue(0));
       road_kit::Make(f, "obj_ending");
@@ -154,11 +154,11 @@ TEST(RoadAmbient, LightWeatherWearSoundsFlagDriverAndWindow) {
                               122, 130, 200, 201, 229, 249, 250, 260, 261, 262, 263, 270, 279, 280, 300,
                               301, 302, 303, 310, 311, 320, 321, 355, 356, 360, 365, 398, 399};
     if (at.count(n) == 0) return;
-    for (const auto* b :
-         {&rd_fg_alpha_mask_alpha, &rd_env_lut_current_strength, &rd_env_lut_prev, &rd_env_lut_transitioning,
-          &rd_forest_shadow_alpha, &rd_heat_t, &rd_overall_rain_alpha, &rd_thunder_t, &rd_insect_alpha, &rd_insect_fade,
-          &rd_fog_alpha, &rd_front_flag_ii, &rd_front_window_down, &rd_front_window_tween, &rd_front_window_goal,
-          &rd_front_window_start, &rd_driver_sprite_loops, &rd_clear_controlled_car_timer_active}) {
+    for (const auto* b : {&rd_fg_alpha_mask_alpha, &rd_env_lut_current_strength, &rd_env_lut_prev_strength,
+                          &rd_env_lut_prev, &rd_env_lut_transitioning, &rd_forest_shadow_alpha, &rd_heat_t,
+                          &rd_overall_rain_alpha, &rd_thunder_t, &rd_insect_alpha, &rd_insect_fade, &rd_fog_alpha,
+                          &rd_front_flag_ii, &rd_front_window_down, &rd_front_window_tween, &rd_front_window_goal,
+                          &rd_front_window_start, &rd_driver_sprite_loops, &rd_clear_controlled_car_timer_active}) {
       note(b->m_binding.name, n, Num(f, *b));
     }
     for (int i : {3, 4}) {
@@ -204,6 +204,8 @@ TEST(RoadAmbient, LightWeatherWearSoundsFlagDriverAndWindow) {
       {"zoom width 360: 0.5",                        "fg_alpha_mask_alpha", 51, 0.5},
       {"LUT fade: 1/60 on its first frame",          "env_lut_current_strength", 2, 1.0 / 60},
       {"LUT fade: 1 on the sixtieth",                "env_lut_current_strength", 61, 1},
+      {"LUT fade: the old table at 59/60 first",     "env_lut_prev_strength", 2, 59.0 / 60},
+      {"LUT fade: the old table at 0 at the end",    "env_lut_prev_strength", 61, 0},
       {"LUT fade: the new table becomes prev",       "env_lut_prev", 61, 3518},
       {"LUT fade: over",                             "env_lut_transitioning", 61, 0},
       {"haze 3 half way in",                         "haze_alpha3", 101, 0.5},
