@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "engine/object/InstanceLifecycle.h"
 #include "engine/object/ObjectType.h"
 #include "engine/script/BuiltinTable.h"
 #include "engine/script/authoring/ScriptAuthoring.h"
@@ -32,9 +33,11 @@ std::string SpriteName(const RValue& v) {
   return name.Text() != nullptr ? name.Text() : Arg(v);
 }
 
+// Only an instance has an object; a struct's method (a text element's) draws
+// with the struct as self.
 bool Recorded(CInstance* self) {
-  return g_record != nullptr && self != nullptr && self->m_object != nullptr && self->m_object->m_name != nullptr &&
-         g_record->object == self->m_object->m_name;
+  return g_record != nullptr && Instance_IsInstance(self) && self->m_object != nullptr &&
+         self->m_object->m_name != nullptr && g_record->object == self->m_object->m_name;
 }
 
 void Forward(const char* name, RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args) {
