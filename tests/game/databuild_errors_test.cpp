@@ -176,6 +176,43 @@ instances = []
   EXPECT_EQ(out.soundNames, (std::vector<std::string>{}));
 }
 
+// The text library's fixed shader slots (four bake shaders, then the MSDF
+// and the standard text shader) hold its programs when no entry names them;
+// an entry that takes one of them keeps it, and other free slots stay
+// shd_<index>.
+TEST_F(BuilderErrors, TextLibraryShaderSlotsHoldItsPrograms) {
+  const std::vector<std::string> library = {"__quill_bake_outline_4dir_shader",
+                                            "__quill_bake_outline_8dir_2px_shader",
+                                            "__quill_bake_outline_8dir_shader",
+                                            "__quill_bake_shadow_shader",
+                                            "__quill_shd_msdf",
+                                            "__quill_shd_standard"};
+  const struct {
+    const char* what;
+    const char* entries;
+    std::vector<std::string> names;
+  } cases[] = {
+      {"no entry", "", {library[0], library[1], library[2], library[3], library[4], library[5], "shd_6"}},
+      {"the game's own entries",
+       "{ index = 4, name = \"__quill_shd_msdf\" }",
+       {library[0], library[1], library[2], library[3], library[4], library[5], "shd_6"}},
+      {"a world's shader in a library slot",
+       "{ index = 5, name = \"shd_mine\", file = \"plain.glsl\" }",
+       {library[0], library[1], library[2], library[3], library[4], "shd_mine", "shd_6"}},
+  };
+  Write("shaders/plain.glsl",
+        "#version 330\nin vec4 v_colour;\nout vec4 o_colour;\nvoid main() { o_colour = v_colour; }\n");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Write("manifest.toml", std::string("counts = { shaders = 7, objects = 1 }\nobject = [ { name = \"obj_a\" } ]\n") +
+                               "shader = [ " + c.entries +
+                               " ]\n[[room]]\nindex = 0\nname = \"rm_only\"\ninstances = []\n");
+    DataBuildOutput out;
+    ASSERT_TRUE(Build({}, &out)) << out.errors[0];
+    EXPECT_EQ(out.shaderNames, c.names);
+  }
+}
+
 // Sprite options reach the sprite records: glyph frames (one per code
 // point), sizes, origins, and masks only for precise sprites, which follow
 // the frame's cover (a whole rectangle for placeholder frames, the ink of a

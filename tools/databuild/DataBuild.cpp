@@ -1017,6 +1017,15 @@ bool Builder::Run() {
   m_soundAt = PlaceAssets(m_m.sounds, m_m.soundCount, "sound", "snd_", &m_soundName);
   m_fontAt = PlaceAssets(m_m.fonts, m_m.fontCount, "font", "fnt_", &m_fontName);
   m_shaderAt = PlaceAssets(m_m.shaders, m_m.shaderCount, "shader", "shd_", &m_shaderName);
+  // The text library draws through fixed slots (its four bake shaders, then
+  // the MSDF and the standard text shader). A slot there that no entry holds
+  // gets the library's program: the pass-through would read the text
+  // layout's packed glyph index as a depth and clip all but the first glyphs.
+  std::vector<DataFileShaderDesc> library = DataFileQuillBakeShaders();
+  for (DataFileShaderDesc& d : DataFileQuillTextShaders()) library.push_back(std::move(d));
+  for (size_t i = 0; i < library.size() && i < m_shaderAt.size(); ++i) {
+    if (m_shaderAt[i] == nullptr) m_shaderName[i] = library[i].name;
+  }
   CheckNames();
   MakeRooms();
   ReadTables();

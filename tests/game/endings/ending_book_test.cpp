@@ -263,11 +263,13 @@ TEST(EndingsGl, TheEndingScreensLinesAndTheFirstUnlocksPopUp) {
   ExpectScreens(w, {"ending_screen_lines", "ending_screen_unlock"});
 }
 
-TEST(EndingsGl, TheCreditsClosingLineOnceFadedIn) {
+TEST(EndingsGl, TheCreditsRollMidwayAndTheClosingLineOnceFadedIn) {
   EndingsWorld w;
   w.scenario = "tests/game/endings/credits_gl.scenario";
   w.before = [](const CScriptFrame& f, int n) {
     if (n == 1) EndingsWorld_Make(f, "obj_credits");
+    // Midway through the roll: its lines from 300 down fill the screen.
+    if (n == 60) EndingsWorld_Set(f, EndingsWorld_Find(f, "obj_credits"), "credits_y", CValue(-300));
     // The roll's end, without the minutes of its scroll.
     if (n == 121) {
       const CValue credits = EndingsWorld_Find(f, "obj_credits");
@@ -276,7 +278,7 @@ TEST(EndingsGl, TheCreditsClosingLineOnceFadedIn) {
     }
   };
   ASSERT_EQ(EndingsWorld_Run(w), "");
-  ExpectScreens(w, {"credits_thanks"});
+  ExpectScreens(w, {"credits_roll", "credits_thanks"});
 }
 
 }  // namespace ending_book_test
