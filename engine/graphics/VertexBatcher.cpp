@@ -1,9 +1,9 @@
 // The open batch, its staging array and the ring of dynamic vertex buffers.
 // The staging block only grows (by powers of two) and the ring only grows
 // while the device lives, so a warmed-up frame allocates nothing; both start
-// empty with each device. A ring
-// buffer stamped with frame f is taken again with discard only when
-// f + 1 <= the frame number; within a frame a buffer is appended to.
+// empty with each device. A ring buffer stamped with frame f is taken again
+// with discard only when f + 1 <= the frame number; within a frame a buffer
+// is appended to.
 #include "engine/graphics/VertexBatcher.h"
 
 #include <algorithm>

@@ -242,44 +242,6 @@ CValue SizeAt(const std::string& path) {
   return CallBuiltin("ds_list_size", {value});
 }
 
-// FNV-1a over the recording device's text of the frame's draws and clears.
-// The device numbers objects for the life of the process, and the batcher's
-// ring position and skipped constant updates carry over between runs in one
-// process: objects are renumbered by first appearance, and buffer updates
-// and vertex offsets are left out, so a hash does not depend on earlier runs.
-std::string DrawHash() {
-  const auto* recorder = dynamic_cast<const CGpuRecordingDevice*>(GR_Device());
-  if (recorder == nullptr) return "no recording device";
-  std::istringstream lines(recorder->Dump());
-  std::map<std::string, int> numbers;
-  std::string normal, line;
-  while (std::getline(lines, line)) {
-    if (line.rfind("update ", 0) == 0) continue;
-    for (size_t i = 0; i < line.size(); ++i) {
-      const bool object = line[i] == '#';
-      const bool offset = line.compare(i, 7, "offset=") == 0;
-      if (!object && !offset) {
-        normal += line[i];
-        continue;
-      }
-      const size_t start = i + (object ? 1 : 7);
-      size_t end = start;
-      while (end < line.size() && std::isdigit(static_cast<unsigned char>(line[end]))) ++end;
-      normal += object ? "#" : "offset=";
-      if (object && end > start) {
-        normal += std::to_string(numbers.emplace(line.substr(start, end - start), int(numbers.size())).first->second);
-      }
-      i = end - 1;
-    }
-    normal += '\n';
-  }
-  uint64_t h = 14695981039346656037ull;
-  for (unsigned char c : normal) h = (h ^ c) * 1099511628211ull;
-  char buffer[20];
-  std::snprintf(buffer, sizeof buffer, "%016llx", static_cast<unsigned long long>(h));
-  return buffer;
-}
-
 // The state of the running game as one JSON object (and as a record).
 std::string Dump(const Scenario& s, int frame, ScenarioDump* record) {
   std::map<std::string, int> census;
@@ -299,7 +261,7 @@ std::string Dump(const Scenario& s, int frame, ScenarioDump* record) {
   out += "    \"room\": " + std::to_string(room) + ",\n";
   out += "    \"room_name\": " + JsonValue(CallBuiltin("room_get_name", {CValue(room)})) + ",\n";
   if (std::find(s.hashes.begin(), s.hashes.end(), frame) != s.hashes.end()) {
-    out += "    \"draw_hash\": " + JsonText(DrawHash()) + ",\n";
+    out += "    \"draw_hash\": " + JsonText(Scenario_DrawHash()) + ",\n";
   }
   if (!s.pixels.empty()) {
     // Read back from the screen the frame was presented from (the GL device
@@ -538,6 +500,44 @@ const DataBuildOutput* BuiltGame(const std::string& manifestPath, std::string* e
 }
 
 }  // namespace
+
+// FNV-1a over the recording device's text of the frame's draws and clears.
+// The device numbers objects for the life of the process, and the batcher's
+// ring position and skipped constant updates carry over between runs in one
+// process: objects are renumbered by first appearance, and buffer updates
+// and vertex offsets are left out, so a hash does not depend on earlier runs.
+std::string Scenario_DrawHash() {
+  const auto* recorder = dynamic_cast<const CGpuRecordingDevice*>(GR_Device());
+  if (recorder == nullptr) return "no recording device";
+  std::istringstream lines(recorder->Dump());
+  std::map<std::string, int> numbers;
+  std::string normal, line;
+  while (std::getline(lines, line)) {
+    if (line.rfind("update ", 0) == 0) continue;
+    for (size_t i = 0; i < line.size(); ++i) {
+      const bool object = line[i] == '#';
+      const bool offset = line.compare(i, 7, "offset=") == 0;
+      if (!object && !offset) {
+        normal += line[i];
+        continue;
+      }
+      const size_t start = i + (object ? 1 : 7);
+      size_t end = start;
+      while (end < line.size() && std::isdigit(static_cast<unsigned char>(line[end]))) ++end;
+      normal += object ? "#" : "offset=";
+      if (object && end > start) {
+        normal += std::to_string(numbers.emplace(line.substr(start, end - start), int(numbers.size())).first->second);
+      }
+      i = end - 1;
+    }
+    normal += '\n';
+  }
+  uint64_t h = 14695981039346656037ull;
+  for (unsigned char c : normal) h = (h ^ c) * 1099511628211ull;
+  char buffer[20];
+  std::snprintf(buffer, sizeof buffer, "%016llx", static_cast<unsigned long long>(h));
+  return buffer;
+}
 
 std::string Scenario_SourceRoot() { return TESTS_GAME_SOURCE_ROOT; }
 

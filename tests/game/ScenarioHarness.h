@@ -76,5 +76,9 @@ std::string Scenario_Failure(const ScenarioResult& r);
 // rewrites the file instead. Returns an empty text when they match, else what differs.
 std::string Scenario_CheckGolden(const std::string& name, const std::string& json);
 
+// FNV-1a of the recording device's text of the frame's draws, device objects
+// renumbered by first appearance: the "draw_hash" of a dump.
+std::string Scenario_DrawHash();
+
 // The source root (for building the full manifest in tests).
 std::string Scenario_SourceRoot();

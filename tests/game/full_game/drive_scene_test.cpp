@@ -9,17 +9,12 @@
 // is put back before the test checks anything.
 #include <gtest/gtest.h>
 
-#include <cctype>
-#include <cstdio>
 #include <functional>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "engine/graphics/Display.h"
 #include "engine/object/InstanceIterator.h"
-#include "engine/platform/gpu/GpuRecorder.h"
 #include "engine/run/FrameLoop.h"
 #include "engine/value/Instance.h"
 #include "tests/game/ScenarioHarness.h"
@@ -69,42 +64,6 @@ std::string DumpAt(const std::string& json, int step) {
   return json.substr(at, json.find("\"frame\": ", at + 1) - at);
 }
 
-// FNV-1a over the recording device's text of the step's draws, with every
-// device object renumbered by first appearance and vertex buffers, their
-// updates and offsets left out: the batcher keeps buffers for the life of
-// the process, so which one a large batch lands in depends on earlier runs.
-std::string SceneHash() {
-  const auto* recorder = dynamic_cast<const CGpuRecordingDevice*>(GR_Device());
-  if (recorder == nullptr) return "no recording device";
-  std::istringstream lines(recorder->Dump());
-  std::map<std::string, int> numbers;
-  std::string normal, line;
-  while (std::getline(lines, line)) {
-    if (line.rfind("update ", 0) == 0) continue;
-    for (size_t i = 0; i < line.size(); ++i) {
-      const bool vb = line.compare(i, 3, "vb#") == 0, object = line[i] == '#',
-                 offset = line.compare(i, 7, "offset=") == 0;
-      if (!vb && !object && !offset) {
-        normal += line[i];
-        continue;
-      }
-      const size_t start = i + (vb ? 3 : object ? 1 : 7);
-      size_t end = start;
-      while (end < line.size() && std::isdigit(static_cast<unsigned char>(line[end]))) ++end;
-      if (object)
-        normal +=
-            "#" + std::to_string(numbers.emplace(line.substr(start, end - start), int(numbers.size())).first->second);
-      i = end - 1;
-    }
-    normal += '\n';
-  }
-  uint64_t h = 14695981039346656037ull;
-  for (unsigned char c : normal) h = (h ^ c) * 1099511628211ull;
-  char buffer[20];
-  std::snprintf(buffer, sizeof buffer, "%016llx", static_cast<unsigned long long>(h));
-  return buffer;
-}
-
 bool Live(const CInstance* i) { return (i->m_instanceFlags & (INSTANCE_DESTROYED | INSTANCE_DEACTIVATED)) == 0; }
 
 // "layer:count ..." of the live strips, by their background layer.
@@ -130,7 +89,7 @@ TEST(DriveSceneScenario, TheFirstRoadsSceneryWeatherClockAndDrawHashes) {
   for (int step : {1600, 1640, 2200, 2260, 2320, 2380, 2440}) {
     actions[step] = [&, step] {
       strips[step] = StripsByLayer();
-      if (step == 1600 || step == 2200 || step == 2440) hashes[step] = SceneHash();
+      if (step == 1600 || step == 2200 || step == 2440) hashes[step] = Scenario_DrawHash();
     };
   }
   const ScenarioResult r = RunActing("tests/game/full_game/drive_scene.scenario", actions);
