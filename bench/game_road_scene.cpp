@@ -5,7 +5,7 @@
 // Targets: Draw and Draw End together under 25 % of a 60-fps frame
 // (4.2 ms); the road-object passes reported in ns per instance.
 // The second benchmark times the same two events in the full game on its
-// first road (tests/game/full_game/drive_scene.scenario) with the traffic
+// first road (tests/game/scenarios/new_run_drive.scenario) with the traffic
 // controller's five lanes holding eight cars each, all on screen.
 #include <benchmark/benchmark.h>
 
@@ -163,7 +163,7 @@ void BM_FirstRoadDrawWithFortyCars(benchmark::State& state) {
       [&] {
         g_traffic = TrafficRun{Run_Hooks.endFrame, 0, &samples};
         Run_Hooks.endFrame = &TrafficEndFrame;
-        const ScenarioResult r = Scenario_Run("tests/game/full_game/drive_scene.scenario");
+        const ScenarioResult r = Scenario_Run("tests/game/scenarios/new_run_drive.scenario");
         Run_Hooks.endFrame = g_traffic.endFrame;
         return Scenario_Failure(r);
       },

@@ -12,6 +12,8 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/data/AsyncSaveLoad.h"
@@ -50,9 +52,10 @@ struct Scenario {
   std::string manifest;
   int frames = 1;
   std::vector<int> dumps;
-  std::vector<int> hashes;                                // dumps that carry the frame's draw hash
-  std::vector<std::pair<std::string, std::string>> vars;  // object, variable
-  std::vector<std::string> sizes;                         // <object>.<variable>[.<member>...] of a list or array
+  std::vector<int> hashes;                                   // dumps that carry the frame's draw hash
+  std::vector<std::pair<std::string, std::string>> vars;     // object, variable
+  std::vector<std::string> sizes;                            // <object>.<variable>[.<member>...] of a list or array
+  std::vector<std::pair<std::string, std::string>> tallies;  // object, variable counted by value
   std::vector<std::string> globals;
   std::vector<std::string> indices;                                     // asset indices by name
   std::vector<std::pair<std::string, std::vector<std::string>>> calls;  // built-ins and their arguments
@@ -105,6 +108,12 @@ bool ParseScenario(const std::string& text, Scenario* s, std::string* error) {
       words >> path;
       if (path.find('.') == std::string::npos) return fail("size needs <object>.<variable>[.<member>...]");
       s->sizes.push_back(path);
+    } else if (word == "tally") {
+      std::string name;
+      words >> name;
+      const size_t dot = name.find('.');
+      if (dot == std::string::npos) return fail("tally needs <object>.<variable>");
+      s->tallies.emplace_back(name.substr(0, dot), name.substr(dot + 1));
     } else if (word == "global") {
       std::string name;
       if (!(words >> name)) return fail("global needs a name");
@@ -242,6 +251,27 @@ CValue SizeAt(const std::string& path) {
   return CallBuiltin("ds_list_size", {value});
 }
 
+// "{value: count, ...}" of the object's live instances by the variable's
+// value: numbers first, by size, then anything else by its JSON text.
+std::string TallyOf(const std::string& objectName, const std::string& variable) {
+  std::map<std::tuple<bool, double, std::string>, int> counts;
+  InstanceIterator it;
+  InstanceIterator_Init(&it, CallBuiltin("asset_get_index", {CValue(objectName.c_str())}).Int(), nullptr, nullptr,
+                        false);
+  for (CInstance* i = InstanceIterator_Get(&it); i != nullptr;
+       InstanceIterator_Advance(&it), i = InstanceIterator_Get(&it)) {
+    if (!Live(i)) continue;
+    const CValue value = CallBuiltin("variable_instance_get", {CValue(i->m_id), CValue(variable.c_str())});
+    const bool number = value.Kind() == VALUE_REAL || value.Kind() == VALUE_INT32 || value.Kind() == VALUE_INT64;
+    const std::string text = JsonValue(value);
+    ++counts[{!number, number ? value.Real() : 0.0, text.front() == '"' ? text.substr(1, text.size() - 2) : text}];
+  }
+  std::string out = "{";
+  for (const auto& [key, count] : counts)
+    out += (out.size() > 1 ? ", " : "") + JsonText(std::get<2>(key)) + ": " + std::to_string(count);
+  return out + "}";
+}
+
 // The state of the running game as one JSON object (and as a record).
 std::string Dump(const Scenario& s, int frame, ScenarioDump* record) {
   std::map<std::string, int> census;
@@ -327,6 +357,16 @@ std::string Dump(const Scenario& s, int frame, ScenarioDump* record) {
     first = true;
     for (const std::string& path : s.sizes) {
       out += std::string(first ? "\n" : ",\n") + "      " + JsonText(path) + ": " + JsonValue(SizeAt(path));
+      first = false;
+    }
+    out += "\n    },\n";
+  }
+  if (!s.tallies.empty()) {
+    out += "    \"tallies\": {";
+    first = true;
+    for (const auto& [objectName, variable] : s.tallies) {
+      out += std::string(first ? "\n" : ",\n") + "      " + JsonText(objectName + "." + variable) + ": " +
+             TallyOf(objectName, variable);
       first = false;
     }
     out += "\n    },\n";

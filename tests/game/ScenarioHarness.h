@@ -10,6 +10,8 @@
 //   size <object>.<variable>[.<member>...]
 //                              the entry count of the list (ds_list) or array held there (struct
 //                              members followed in turn), in each dump under "sizes"
+//   tally <object>.<variable>  the object's live instances counted by that variable's value (numbers
+//                              by size, then texts), in each dump under "tallies"
 //   global <name>              a global variable, in each dump
 //   index <name> [<name>...]   asset indices by name (asset_get_index), in each dump
 //   call <function> [<arg>...] a built-in's or extension function's answer (numbers as numbers, else
@@ -26,10 +28,10 @@
 //   file <path>                a starting file of the save area: the lines up to "end"
 //
 // A dump is {"frame", "room", "room_name", ["draw_hash",] ["pixels",] ["shaders_failing",
-// "shaders",] "census" (instances by object name), "vars", ["sizes",] ["indices",] ["calls",] "globals"}; the draw hash
-// is taken from the recording device's text of the frame's commands. Runs are repeatable: virtual clock, headless seed,
-// scripted input and a fresh save root each time. Invariant: every engine global the run touches is put back
-// afterwards, so scenarios and other tests can follow each other in one process.
+// "shaders",] "census" (instances by object name), "vars", ["sizes",] ["tallies",] ["indices",] ["calls",] "globals"};
+// the draw hash is taken from the recording device's text of the frame's commands. Runs are repeatable: virtual clock,
+// headless seed, scripted input and a fresh save root each time. Invariant: every engine global the run touches is put
+// back afterwards, so scenarios and other tests can follow each other in one process.
 #pragma once
 
 #include <map>

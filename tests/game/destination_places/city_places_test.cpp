@@ -1,14 +1,17 @@
 // A continued run at a city's strip, through its grocery, its gas pump and
 // its work place (the save area of city_run_seed.h): what each place takes
-// and gives, the census after each close, and each screen as drawn.
+// and gives, the census after each close, and each screen as drawn, the
+// strip by night too.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "tests/game/ScenarioHarness.h"
 #include "tests/game/destination_places/city_run_seed.h"
+#include "tests/game/full_game/drive_scene_actions.h"
 #include "tests/support/golden_image.h"
 
 namespace city_places_test {
@@ -109,17 +112,37 @@ TEST(CityPlacesScenario, TheGamepadMarksThePump) {
   for (const auto& c : corners) EXPECT_EQ(Number(pump, c.key), c.at) << c.key << ": " << pump;
 }
 
-// The strip and the three places as the GL device draws them.
+// The strip and the three places as the GL device draws them, then the
+// strip by night: twelve hours on once the work place has closed.
 TEST(CityPlaces, StripAndPlacesInPixels_gl) {
   std::string failure;
   const auto area = CityRun_SaveArea(&failure);
   ASSERT_EQ(failure, "");
-  const ScenarioResult r = Scenario_Run("tests/game/destination_places/city_places_gl.scenario", area);
+  SceneActions actions;
+  actions[1760] = [] { DriveScene_ShiftClock(12, 1); };
+  const ScenarioResult r = DriveScene_RunActing("tests/game/destination_places/city_places_gl.scenario", actions, area);
   ASSERT_TRUE(r.ok) << r.error;
   ASSERT_EQ(r.exitCode, 0) << r.console;
-  for (const char* name : {"city_strip_dots", "city_shop", "city_gas_pump", "city_work_jobs"}) {
+  for (const char* name : {"city_strip_dots", "city_shop", "city_gas_pump", "city_work_jobs", "city_strip_night"}) {
     ASSERT_EQ(r.screens.count(name), 1u) << name;
     ExpectGoldenPng(Scenario_SourceRoot() + "/tests/game/golden/", name, r.screens.at(name), 2);
+  }
+  // Night at the place: the road's night flag and strength, so its lights
+  // pass ran.
+  const std::string night = Dump(r.json, 1840);
+  EXPECT_TRUE(Has(night, "\"obj_road_controller.mode\": \"destination\"")) << night;
+  EXPECT_TRUE(Has(night, "\"obj_road_controller.is_night\": true")) << night;
+  EXPECT_TRUE(Has(night, "\"obj_road_controller.night_strength\": 1,")) << night;
+  EXPECT_TRUE(Has(night, "\"obj_stats_controller.time_hour\": 22")) << night;
+  // The buildings' fronts (the three on the screen, 960 x 540) show their
+  // light sprites' colours; without them the night leaves them black.
+  std::vector<uint8_t> rgba;
+  int32_t w = 0, h = 0;
+  ASSERT_TRUE(DecodePngRgba(r.screens.at("city_strip_night"), &rgba, &w, &h));
+  ASSERT_EQ(w, 960);
+  for (const auto& [x, y] : {std::pair{100, 120}, std::pair{250, 100}, std::pair{450, 110}, std::pair{700, 100}}) {
+    const uint8_t* p = rgba.data() + (size_t(y) * size_t(w) + size_t(x)) * 4;
+    EXPECT_GT(p[0] + p[1] + p[2], 30) << x << "," << y;
   }
 }
 

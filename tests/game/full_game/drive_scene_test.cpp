@@ -1,160 +1,95 @@
 // The first road of a new run in the full game data, as the player sees it:
-// its dumps (environment, weather, clock, gas, the car's progress, draw
-// hashes) against a golden file, the strips on screen per background layer
-// after chosen steps, and the scene on the GL device at a place by night, on
-// the road by day and in rain under a stroke of lightning, against golden
-// images.
+// what the driving scenario's golden (tests/game/scenarios/new_run_drive)
+// holds about the road scene, stated; the scene on the GL device at a place
+// by night, on the road by day and in rain under a stroke of lightning,
+// against golden images; and the harness's "tally" the scenario counts the
+// strips with.
 // Invariant: what a test does to the running game happens after a step has
-// ended, through the game's own scripts, and the end-of-step hook it chains
-// is put back before the test checks anything.
+// ended, through the game's own scripts (drive_scene_actions.h).
 #include <gtest/gtest.h>
 
-#include <functional>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
-#include <vector>
 
-#include "engine/object/InstanceIterator.h"
-#include "engine/run/FrameLoop.h"
-#include "engine/value/Instance.h"
+#include "engine/script/CompiledScript.h"
+#include "engine/script/authoring/ScriptAuthoring.h"
 #include "tests/game/ScenarioHarness.h"
+#include "tests/game/full_game/drive_scene_actions.h"
 #include "tests/support/builtin_call.h"
 #include "tests/support/golden_image.h"
 
 namespace drive_scene_test {
 
-// Work done after the step of that number has ended (1 = the first step).
-using Actions = std::map<int, std::function<void()>>;
-
-const Actions* g_actions = nullptr;
-void (*g_endFrame)(bool) = nullptr;
-int g_steps = 0;
-
-void ActingEndFrame(bool present) {
-  g_endFrame(present);
-  const auto found = g_actions->find(++g_steps);
-  if (found != g_actions->end()) found->second();
-}
-
-// The harness chains the end-of-step hook it finds, so these actions run
-// after each step's own end and before that step's dump.
-ScenarioResult RunActing(const std::string& path, const Actions& actions) {
-  g_actions = &actions;
-  g_endFrame = Run_Hooks.endFrame;
-  g_steps = 0;
-  Run_Hooks.endFrame = &ActingEndFrame;
-  ScenarioResult r = Scenario_Run(path);
-  Run_Hooks.endFrame = g_endFrame;
-  g_actions = nullptr;
-  return r;
-}
-
-CValue Asset(const char* name) { return CallBuiltin("asset_get_index", {CValue(name)}); }
-
-// A game script run by name, as script_execute runs it.
-CValue RunScript(const char* name, std::vector<CValue> args) {
-  args.insert(args.begin(), Asset(name));
-  return CallBuiltin("script_execute", std::move(args));
-}
-
-// The text of the dump after that step, up to the next one.
-std::string DumpAt(const std::string& json, int step) {
-  const size_t at = json.find("\"frame\": " + std::to_string(step) + ",");
+// The text after `key` in `dump`, up to the end of its line.
+std::string Field(const std::string& dump, const std::string& key) {
+  const size_t at = dump.find("\"" + key + "\": ");
   if (at == std::string::npos) return std::string();
-  return json.substr(at, json.find("\"frame\": ", at + 1) - at);
+  const size_t from = at + key.size() + 4;
+  return dump.substr(from, dump.find('\n', from) - from);
 }
 
-bool Live(const CInstance* i) { return (i->m_instanceFlags & (INSTANCE_DESTROYED | INSTANCE_DEACTIVATED)) == 0; }
-
-// "layer:count ..." of the live strips, by their background layer.
-std::string StripsByLayer() {
-  std::map<int, int> counts;
-  InstanceIterator it;
-  InstanceIterator_Init(&it, Asset("obj_bg_strip").Int(), nullptr, nullptr, false);
-  for (CInstance* i = InstanceIterator_Get(&it); i != nullptr;
-       InstanceIterator_Advance(&it), i = InstanceIterator_Get(&it)) {
-    if (Live(i)) ++counts[CallBuiltin("variable_instance_get", {CValue(i->m_id), CValue("bg_layer")}).Int()];
-  }
-  std::string out;
-  for (const auto& [layer, n] : counts)
-    out += (out.empty() ? "" : " ") + std::to_string(layer) + ":" + std::to_string(n);
-  return out;
-}
-
-TEST(DriveSceneScenario, TheFirstRoadsSceneryWeatherClockAndDrawHashes) {
-  // After chosen steps: the strips per layer, and the scene's draw hash at
-  // the home place (1600) and on the road (2200, 2440).
-  std::map<int, std::string> strips, hashes;
-  Actions actions;
-  for (int step : {1600, 1640, 2200, 2260, 2320, 2380, 2440}) {
-    actions[step] = [&, step] {
-      strips[step] = StripsByLayer();
-      if (step == 1600 || step == 2200 || step == 2440) hashes[step] = Scenario_DrawHash();
-    };
-  }
-  const ScenarioResult r = RunActing("tests/game/full_game/drive_scene.scenario", actions);
-  ASSERT_TRUE(r.ok) << r.error;
-  ASSERT_EQ(r.exitCode, 0) << r.console;
-  EXPECT_EQ(Scenario_CheckGolden("drive_scene", r.json), "");
-  std::string steps;
-  for (const auto& [step, text] : strips) {
-    steps += std::string(steps.empty() ? "{\n" : ",\n") + "  \"" + std::to_string(step) + "\": \"" + text +
-             (hashes.count(step) != 0 ? " | " + hashes[step] : std::string()) + "\"";
-  }
-  steps += "\n}\n";
-  EXPECT_EQ(Scenario_CheckGolden("drive_scene_steps", steps), "");
-  // What the goldens hold, stated: the home place by day, then the road
-  // with the strips of more than one layer moving in.
-  ASSERT_EQ(r.dumps.size(), 16u);
-  for (const ScenarioDump& d : r.dumps) {
-    if (d.frame >= 1253) {
-      EXPECT_EQ(d.room, 3) << d.frame;
-    }
-  }
-  EXPECT_NE(r.json.find("\"obj_road_controller.road_env\": \"country\""), std::string::npos);
-  EXPECT_NE(r.json.find("\"obj_stats_controller.day_status\": \"day\""), std::string::npos);
-  EXPECT_NE(strips[2440], strips[1640]);
-  EXPECT_NE(strips[2440].find(' '), std::string::npos) << strips[2440];
-  // The run record while driving: the clock stands at the place and while
-  // the banter holds the car, runs on the road; the gas only goes down.
-  EXPECT_NE(DumpAt(r.json, 1600).find("\"obj_stats_controller.time_flow\": false"), std::string::npos);
-  EXPECT_NE(DumpAt(r.json, 2020).find("\"obj_stats_controller.time_flow\": false"), std::string::npos);
+// The golden is compared with each run of the driving scenario
+// (Scenarios/ScenarioGolden), so what it holds is what the run shows: these
+// checks keep a golden rewritten by mistake from hiding a fault, without a
+// second replay of the game.
+TEST(DriveScene, TheDrivingGoldenHoldsTheFirstRoadsScenery) {
+  std::ifstream in(Scenario_SourceRoot() + "/tests/game/golden/new_run_drive.json", std::ios::binary);
+  ASSERT_TRUE(in) << "no golden for new_run_drive";
+  std::stringstream read;
+  read << in.rdbuf();
+  const std::string json = read.str();
+  auto at = [&](int step) {
+    const std::string d = DriveScene_DumpAt(json, step);
+    EXPECT_NE(d, "") << "no dump after step " << step;
+    return d;
+  };
+  // Room 3 from its first step on, the home place by day in the country.
+  for (int step : {1253, 1600, 1640, 2200, 2440, 2620}) EXPECT_EQ(Field(at(step), "room"), "3,") << step;
+  EXPECT_EQ(Field(at(1600), "obj_road_controller.road_env"), "\"country\",");
+  EXPECT_EQ(Field(at(1600), "obj_stats_controller.day_status"), "\"day\",");
+  // The strips per layer: none before room 3, then more than one layer,
+  // changing as the road goes on.
+  const std::string strips = "obj_bg_strip.bg_layer";
+  EXPECT_EQ(Field(at(400), strips), "{}");
+  EXPECT_NE(Field(at(2440), strips), Field(at(1640), strips));
+  EXPECT_NE(Field(at(2440), strips).find(','), std::string::npos) << Field(at(2440), strips);
+  // The clock stands at the place and while the banter holds the car, runs
+  // on the road (a quarter hour per 240 steps); the gas only goes down.
+  for (int step : {1600, 2020}) EXPECT_EQ(Field(at(step), "obj_stats_controller.time_flow"), "false,") << step;
   for (int step : {2200, 2260, 2320, 2380, 2440}) {
-    EXPECT_NE(DumpAt(r.json, step).find("\"obj_stats_controller.time_flow\": true"), std::string::npos) << step;
+    EXPECT_EQ(Field(at(step), "obj_stats_controller.time_flow"), "true,") << step;
   }
-  EXPECT_NE(DumpAt(r.json, 2380).find("\"obj_stats_controller.time_minute\": 15,"), std::string::npos);
-  EXPECT_NE(DumpAt(r.json, 2440).find("\"obj_stats_controller.time_minute\": 30,"), std::string::npos);
+  EXPECT_EQ(Field(at(2380), "obj_stats_controller.time_minute"), "15,");
+  EXPECT_EQ(Field(at(2440), "obj_stats_controller.time_minute"), "30,");
   double gas = 1e9;
   for (int step : {1640, 1900, 2200, 2260, 2320, 2380, 2440}) {
-    const std::string d = DumpAt(r.json, step);
-    const size_t at = d.find("\"obj_stats_controller.gas\": ");
-    ASSERT_NE(at, std::string::npos) << step;
-    const double now = std::stod(d.substr(at + 28));
+    const std::string text = Field(at(step), "obj_stats_controller.gas");
+    ASSERT_NE(text, "") << step;
+    const double now = std::stod(text);
     EXPECT_LT(now, gas) << step;
     gas = now;
   }
   // Three different frames of the scene: the place, then the road moving on.
-  ASSERT_EQ(hashes.size(), 3u);
-  EXPECT_NE(hashes[1600], hashes[2200]);
-  EXPECT_NE(hashes[2200], hashes[2440]);
+  const std::string place = Field(at(1600), "draw_hash"), road = Field(at(2200), "draw_hash");
+  ASSERT_NE(place, "");
+  ASSERT_NE(road, "");
+  EXPECT_NE(place, road);
+  EXPECT_NE(road, Field(at(2440), "draw_hash"));
 }
 
 TEST(DriveSceneGl, APlaceByNightTheRoadByDayAndAThunderFlashInRain) {
-  Actions actions;
+  SceneActions actions;
   // Night at the home place: twelve hours on, then back to the morning.
-  // The clock stands still at a place, so the record's night amount is set
-  // as its Step would set it once the clock runs (and as a load sets it).
-  auto clock = [](int hours, int night) {
-    RunScript("scr_inc_time", {CValue(0), CValue(hours), CValue(0)});
-    const CValue record = CallBuiltin("instance_find", {Asset("obj_stats_controller"), CValue(0)});
-    CallBuiltin("variable_instance_set", {record, CValue("night_intensity"), CValue(night)});
-  };
-  actions[1280] = [clock] { clock(12, 1); };
-  actions[1300] = [clock] { clock(-12, 0); };
+  actions[1280] = [] { DriveScene_ShiftClock(12, 1); };
+  actions[1300] = [] { DriveScene_ShiftClock(-12, 0); };
   // Rain on the road, then a stroke of lightning once it pours.
-  actions[2261] = [] { RunScript("scr_weather_change", {CValue("rain")}); };
-  actions[2400] = [] { CallBuiltin("instance_create_depth", {CValue(0), CValue(0), CValue(0), Asset("obj_thunder")}); };
-  const ScenarioResult r = RunActing("tests/game/full_game/drive_scene_gl.scenario", actions);
+  actions[2261] = [] { DriveScene_RunScript("scr_weather_change", {CValue("rain")}); };
+  actions[2400] = [] {
+    CallBuiltin("instance_create_depth", {CValue(0), CValue(0), CValue(0), DriveScene_Asset("obj_thunder")});
+  };
+  const ScenarioResult r = DriveScene_RunActing("tests/game/full_game/drive_scene_gl.scenario", actions);
   ASSERT_TRUE(r.ok) << r.error;
   ASSERT_EQ(r.exitCode, 0) << r.console;
   EXPECT_EQ(r.console.find("refused"), std::string::npos) << r.console;
@@ -163,11 +98,42 @@ TEST(DriveSceneGl, APlaceByNightTheRoadByDayAndAThunderFlashInRain) {
     ExpectGoldenPng(Scenario_SourceRoot() + "/tests/game/golden/", name, r.screens.at(name), 2);
   }
   // The place by night, the road by day, then rain with the flash still fading.
-  EXPECT_NE(DumpAt(r.json, 1290).find("\"obj_road_controller.night_strength\": 1,"), std::string::npos) << r.json;
-  EXPECT_NE(DumpAt(r.json, 2260).find("\"obj_road_controller.night_strength\": 0,"), std::string::npos) << r.json;
-  const std::string rain = DumpAt(r.json, 2430);
+  EXPECT_NE(DriveScene_DumpAt(r.json, 1290).find("\"obj_road_controller.night_strength\": 1,"), std::string::npos)
+      << r.json;
+  EXPECT_NE(DriveScene_DumpAt(r.json, 2260).find("\"obj_road_controller.night_strength\": 0,"), std::string::npos)
+      << r.json;
+  const std::string rain = DriveScene_DumpAt(r.json, 2430);
   EXPECT_NE(rain.find("\"obj_road_controller.weather\": \"rain\""), std::string::npos) << r.json;
   EXPECT_EQ(rain.find("\"obj_road_controller.thunder_strength\": 0,"), std::string::npos) << rain;
+}
+
+// The tally world's strips take their layers in the order they are made
+// (drive_scene_tally.toml): a text first, then numbers.
+QXL_VAR(tally_made);
+QXL_VAR(bg_layer);
+QXL_EVENT(obj_tally_strip, Create, 0) {
+  const CValue made = Global(var_tally_made);
+  const int n = made.IsUndefined() || made.Kind() == VALUE_UNSET ? 0 : made.Int();
+  Global(var_tally_made) = CValue(n + 1);
+  const CValue layers[] = {CValue("near"), CValue(12), CValue(3), CValue(3), CValue(12)};
+  f.Self(var_bg_layer) = layers[n % 5];
+}
+
+// Numbers come by size (12 after 3, not before it as texts sort), texts
+// after them; a variable no instance has counts them all as null; an
+// object with no instance gives an empty tally.
+TEST(DriveSceneTally, CountsLiveInstancesByTheirVariablesValue) {
+  const ScenarioResult r = Scenario_Run("tests/game/full_game/drive_scene_tally.scenario");
+  ASSERT_TRUE(r.ok) << r.error;
+  const size_t from = r.json.find("\"tallies\"");
+  ASSERT_NE(from, std::string::npos) << r.json;
+  const std::string tallies = r.json.substr(from, r.json.find("\n    }", from) + 6 - from);
+  EXPECT_EQ(tallies,
+            "\"tallies\": {\n"
+            "      \"obj_tally_strip.bg_layer\": {\"3\": 2, \"12\": 2, \"near\": 1},\n"
+            "      \"obj_tally_strip.no_such_variable\": {\"null\": 5},\n"
+            "      \"obj_tally_none.bg_layer\": {}\n"
+            "    }");
 }
 
 }  // namespace drive_scene_test
