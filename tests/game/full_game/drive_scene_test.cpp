@@ -2,8 +2,8 @@
 // its dumps (environment, weather, clock, gas, the car's progress, draw
 // hashes) against a golden file, the strips on screen per background layer
 // after chosen steps, and the scene on the GL device at a place by night, on
-// the road by day and in rain under a stroke of lightning, against golden
-// images.
+// the road by day and in rain under a stroke of lightning, and the money
+// read-out's tooltip on the dashboard's display, against golden images.
 // Invariant: what a test does to the running game happens after a step has
 // ended, through the game's own scripts, and the end-of-step hook it chains
 // is put back before the test checks anything.
@@ -154,11 +154,33 @@ TEST(DriveSceneGl, APlaceByNightTheRoadByDayAndAThunderFlashInRain) {
   // Rain on the road, then a stroke of lightning once it pours.
   actions[2261] = [] { RunScript("scr_weather_change", {CValue("rain")}); };
   actions[2400] = [] { CallBuiltin("instance_create_depth", {CValue(0), CValue(0), CValue(0), Asset("obj_thunder")}); };
+  // The display's overlay is a sheet of glass over it; its placeholder card
+  // is opaque and hides the whole display (the clock and the music line as
+  // well), so for the tooltip's screen it is made clear, and put back after.
+  CValue overlayArt;
+  actions[2431] = [&overlayArt] {
+    const CValue overlay = Asset("spr_dash_display_overlay");
+    overlayArt = CallBuiltin("sprite_duplicate", {overlay});
+    const CValue w = CallBuiltin("sprite_get_width", {overlay}), h = CallBuiltin("sprite_get_height", {overlay});
+    const CValue sheet = CallBuiltin("surface_create", {w, h});
+    CallBuiltin("surface_set_target", {sheet});
+    CallBuiltin("draw_clear_alpha", {CValue(0), CValue(0)});
+    CallBuiltin("surface_reset_target", {});
+    const CValue clear = CallBuiltin("sprite_create_from_surface", {sheet, CValue(0), CValue(0), w, h, CValue(false),
+                                                                    CValue(false), CValue(0), CValue(0)});
+    CallBuiltin("surface_free", {sheet});
+    CallBuiltin("sprite_assign", {overlay, clear});
+    CallBuiltin("sprite_delete", {clear});
+  };
+  actions[2456] = [&overlayArt] {
+    CallBuiltin("sprite_assign", {Asset("spr_dash_display_overlay"), overlayArt});
+    CallBuiltin("sprite_delete", {overlayArt});
+  };
   const ScenarioResult r = RunActing("tests/game/full_game/drive_scene_gl.scenario", actions);
   ASSERT_TRUE(r.ok) << r.error;
   ASSERT_EQ(r.exitCode, 0) << r.console;
   EXPECT_EQ(r.console.find("refused"), std::string::npos) << r.console;
-  for (const char* name : {"drive_place_night", "drive_road_day", "drive_road_thunder"}) {
+  for (const char* name : {"drive_place_night", "drive_road_day", "drive_road_thunder", "drive_road_tooltip"}) {
     ASSERT_EQ(r.screens.count(name), 1u) << name << ": " << r.console;
     ExpectGoldenPng(Scenario_SourceRoot() + "/tests/game/golden/", name, r.screens.at(name), 2);
   }
@@ -168,6 +190,14 @@ TEST(DriveSceneGl, APlaceByNightTheRoadByDayAndAThunderFlashInRain) {
   const std::string rain = DumpAt(r.json, 2430);
   EXPECT_NE(rain.find("\"obj_road_controller.weather\": \"rain\""), std::string::npos) << r.json;
   EXPECT_EQ(rain.find("\"obj_road_controller.thunder_strength\": 0,"), std::string::npos) << rain;
+  // The pointer on the money read-out asks for its tooltip every step; the
+  // dashboard's display shows it, as no road event holds the mirror.
+  const std::string tip = DumpAt(r.json, 2455);
+  for (const char* fact : {"\"obj_road_controller.money_hovered\": true", "\"obj_tooltip.show\": true",
+                           "\"obj_tooltip.title\": \"Money\"", "\"obj_tooltip.tt_pos\": \"bottom\""}) {
+    EXPECT_NE(tip.find(fact), std::string::npos) << fact << "\n" << tip;
+  }
+  EXPECT_NE(DumpAt(r.json, 2430).find("\"obj_tooltip.show\": false"), std::string::npos) << r.json;
 }
 
 }  // namespace drive_scene_test
