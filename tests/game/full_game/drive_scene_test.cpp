@@ -193,8 +193,9 @@ TEST(DriveSceneGl, APlaceByNightTheRoadByDayAndAThunderFlashInRain) {
   // The pointer on the money read-out asks for its tooltip every step; the
   // dashboard's display shows it, as no road event holds the mirror.
   const std::string tip = DumpAt(r.json, 2455);
-  for (const char* fact : {"\"obj_road_controller.money_hovered\": true", "\"obj_tooltip.show\": true",
-                           "\"obj_tooltip.title\": \"Money\"", "\"obj_tooltip.tt_pos\": \"bottom\""}) {
+  for (const char* fact :
+       {"\"obj_road_controller.money_hovered\": true", "\"obj_tooltip.show\": true", "\"obj_tooltip.title\": \"Money\"",
+        "\"obj_tooltip.text\": \"What the run can still spend.\"", "\"obj_tooltip.tt_pos\": \"bottom\""}) {
     EXPECT_NE(tip.find(fact), std::string::npos) << fact << "\n" << tip;
   }
   EXPECT_NE(DumpAt(r.json, 2430).find("\"obj_tooltip.show\": false"), std::string::npos) << r.json;
