@@ -1,7 +1,8 @@
 // The inventory's upgrade view: the current car as a blueprint on the left
-// half, a frame per upgrade slot with the installed upgrade's picture, the
-// garage hint, a gamepad cursor over the slots in screen columns, and the
-// tooltip of each hovered slot while nothing is carried.
+// half, a frame per upgrade slot with the installed upgrade's picture (its
+// own or its item's), the garage hint, a gamepad cursor over the slots in
+// screen columns, and the tooltip of each hovered slot while nothing is
+// carried.
 // Invariants: the car's size, place and the cursor's layout are fixed at
 // creation; the cursor always lies on a row of its column after a move;
 // the marker is placed afresh each step, only for the cursor's slot; a lost
@@ -59,6 +60,7 @@ UPV_VAR(gp_status_mode);
 UPV_VAR(slot_sprite);
 UPV_VAR(slot_name);
 UPV_VAR(upg_item_sprite);
+UPV_VAR(upg_item);
 UPV_CALL(scr_car_get_width);
 UPV_CALL(scr_car_get_height);
 UPV_CALL(scr_car_get_y_offset);
@@ -103,6 +105,19 @@ int32_t Kind(const CScriptFrame& f, int32_t slot) {
   return int32_t(Real(Game_CallByName(f, upvcall_scr_upgrade_slot_get_id, {key})));
 }
 CValue KindFrame(const CScriptFrame& f, int32_t kind) { return f.Of(Upgrades(f), upvv_slot_sprite)[kind].Get(); }
+
+// A fitted upgrade's picture: its own, else its item's (the slot kind's
+// default picture); -1 when neither is a sprite, which is not drawn.
+bool IsSprite(const CValue& v) { return grid_kit::IsHandle(v) && v.Real() >= 0; }
+
+CValue Picture(const CScriptFrame& f, int32_t upgrade) {
+  const CValue own = f.Of(Upgrades(f), upvv_upg_item_sprite)[upgrade].Get();
+  if (IsSprite(own)) return own;
+  const CValue item = f.Of(Upgrades(f), upvv_upg_item)[upgrade].Get();
+  if (!grid_kit::IsNumber(item) || item.Real() < 0 || !Game_InstanceExists(f, "obj_item_list")) return CValue(-1);
+  const CValue picture = f.Of(Obj(f, "obj_item_list"), var_item_sprite)[item.Int()].Get();
+  return IsSprite(picture) ? picture : CValue(-1);
+}
 
 int32_t Slots(const CScriptFrame& f) { return int32_t(Real(f.Of(Stats(f), upvv_upg_slots).Get())); }
 
@@ -267,7 +282,8 @@ QXL_EVENT(obj_inventory_upgrade_screen, Draw, 73) {
     f.Call(fn_draw_sprite_ext, {frame, CValue(1), sx, sy, CValue(1), CValue(1), CValue(0), colour, CValue(1)});
     const CValue upgrade = f.Of(Stats(f), upvv_upg_id)[i].Get();
     if (upgrade == CValue(-1)) continue;
-    const CValue picture = f.Of(Upgrades(f), upvv_upg_item_sprite)[upgrade.Int()].Get();
+    const CValue picture = Picture(f, upgrade.Int());
+    if (!IsSprite(picture)) continue;
     f.Call(fn_draw_sprite_ext, {picture, CValue(0), CValue(Real(sx) + Real(inset)), CValue(Real(sy) + Real(inset)),
                                 CValue(1), CValue(1), CValue(0), CValue(kWhite), CValue(1)});
   }

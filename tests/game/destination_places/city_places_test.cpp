@@ -1,11 +1,12 @@
 // A continued run at a city's strip, through its grocery, its gas pump and
 // its work place (the save area of city_run_seed.h): what each place takes
-// and gives, the census after each close, and each screen as drawn, the
-// strip by night too.
+// and gives, the census after each close, each screen as drawn, the strip
+// by night too, and the trunk's tabs under a gamepad's shoulder presses.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -110,6 +111,45 @@ TEST(CityPlacesScenario, TheGamepadMarksThePump) {
                  {"obj_gas_interface.marker_x2", 455},
                  {"obj_gas_interface.marker_y2", 174}};
   for (const auto& c : corners) EXPECT_EQ(Number(pump, c.key), c.at) << c.key << ": " << pump;
+}
+
+// The trunk's tabs on a gamepad with no extra space fitted: RB moves from
+// TRUNK to UPGRADES (its view opens), stops there rather than reach the
+// disabled EXTRA tab (no press sound, the view stays), LB goes back.
+TEST(CityPlacesScenario, TheTrunksShoulderPressesStopShortOfTheExtraSpace) {
+  std::string failure;
+  const auto area = CityRun_SaveArea(&failure);
+  ASSERT_EQ(failure, "");
+  const ScenarioResult r = Scenario_Run("tests/game/destination_places/city_trunk_pad.scenario", area);
+  ASSERT_TRUE(r.ok) << r.error;
+  ASSERT_EQ(r.exitCode, 0) << r.console;
+  ASSERT_EQ(r.dumps.size(), 5u);
+  const struct {
+    int frame;
+    const char* tabs;
+    const char* mode;
+    int view;
+    bool sound;
+  } rows[] = {
+      {996, "[true, false, false]", "normal", 0, false},     // the shop open, the trunk on the left
+      {1015, "[true, false, false]", "normal", 0, false},    // LT: the pad has the game, nothing moves
+      {1023, "[false, true, false]", "upgrades", 1, true},   // RB
+      {1033, "[false, true, false]", "upgrades", 1, false},  // RB: EXTRA stays out of reach
+      {1043, "[true, false, false]", "normal", 0, true},     // LB
+  };
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    const auto& row = rows[i];
+    const std::string d = Dump(r.json, row.frame);
+    EXPECT_TRUE(Has(d, "\"obj_inventory.active\": true")) << d;
+    EXPECT_TRUE(Has(d, "\"obj_inventory.extra_space_available\": false")) << d;
+    EXPECT_TRUE(Has(d, "\"obj_input_controller.gamepad_screen_focus\": \"left\"")) << d;
+    EXPECT_TRUE(Has(d, "\"obj_top_close_buttons.tcb_left_current_mode\": 0,")) << d;  // the trunk's bar
+    EXPECT_TRUE(Has(d, "\"obj_top_close_buttons.left_sub_button_enabled\": [true, true, false]")) << d;
+    EXPECT_TRUE(Has(d, std::string("\"obj_top_close_buttons.left_sub_button_active\": ") + row.tabs)) << d;
+    EXPECT_TRUE(Has(d, std::string("\"obj_inventory.mode\": \"") + row.mode + "\"")) << d;
+    EXPECT_EQ(Count(r.dumps[i], "obj_inventory_upgrade_screen"), row.view) << row.frame;
+    EXPECT_EQ(Number(d, "audio_is_playing(306)"), row.sound ? 1 : 0) << d;
+  }
 }
 
 // The strip and the three places as the GL device draws them, then the

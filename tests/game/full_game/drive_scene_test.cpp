@@ -1,8 +1,9 @@
 // The first road of a new run in the full game data, as the player sees it:
 // what the driving scenario's golden (tests/game/scenarios/new_run_drive)
 // holds about the road scene, stated; the scene on the GL device at a place
-// by night, on the road by day and in rain under a stroke of lightning,
-// against golden images; and the harness's "tally" the scenario counts the
+// by night, on the road by day, in rain under a stroke of lightning and with
+// the money read-out's tooltip on the dashboard's display, against golden
+// images; and the harness's "tally" the scenario counts the
 // strips with.
 // Invariant: what a test does to the running game happens after a step has
 // ended, through the game's own scripts (drive_scene_actions.h).
@@ -89,11 +90,33 @@ TEST(DriveSceneGl, APlaceByNightTheRoadByDayAndAThunderFlashInRain) {
   actions[2400] = [] {
     CallBuiltin("instance_create_depth", {CValue(0), CValue(0), CValue(0), DriveScene_Asset("obj_thunder")});
   };
+  // The display's overlay is a sheet of glass over it; its placeholder card
+  // is opaque and hides the whole display (the clock and the music line as
+  // well), so for the tooltip's screen it is made clear, and put back after.
+  CValue overlayArt;
+  actions[2431] = [&overlayArt] {
+    const CValue overlay = DriveScene_Asset("spr_dash_display_overlay");
+    overlayArt = CallBuiltin("sprite_duplicate", {overlay});
+    const CValue w = CallBuiltin("sprite_get_width", {overlay}), h = CallBuiltin("sprite_get_height", {overlay});
+    const CValue sheet = CallBuiltin("surface_create", {w, h});
+    CallBuiltin("surface_set_target", {sheet});
+    CallBuiltin("draw_clear_alpha", {CValue(0), CValue(0)});
+    CallBuiltin("surface_reset_target", {});
+    const CValue clear = CallBuiltin("sprite_create_from_surface", {sheet, CValue(0), CValue(0), w, h, CValue(false),
+                                                                    CValue(false), CValue(0), CValue(0)});
+    CallBuiltin("surface_free", {sheet});
+    CallBuiltin("sprite_assign", {overlay, clear});
+    CallBuiltin("sprite_delete", {clear});
+  };
+  actions[2456] = [&overlayArt] {
+    CallBuiltin("sprite_assign", {DriveScene_Asset("spr_dash_display_overlay"), overlayArt});
+    CallBuiltin("sprite_delete", {overlayArt});
+  };
   const ScenarioResult r = DriveScene_RunActing("tests/game/full_game/drive_scene_gl.scenario", actions);
   ASSERT_TRUE(r.ok) << r.error;
   ASSERT_EQ(r.exitCode, 0) << r.console;
   EXPECT_EQ(r.console.find("refused"), std::string::npos) << r.console;
-  for (const char* name : {"drive_place_night", "drive_road_day", "drive_road_thunder"}) {
+  for (const char* name : {"drive_place_night", "drive_road_day", "drive_road_thunder", "drive_road_tooltip"}) {
     ASSERT_EQ(r.screens.count(name), 1u) << name << ": " << r.console;
     ExpectGoldenPng(Scenario_SourceRoot() + "/tests/game/golden/", name, r.screens.at(name), 2);
   }
@@ -105,6 +128,15 @@ TEST(DriveSceneGl, APlaceByNightTheRoadByDayAndAThunderFlashInRain) {
   const std::string rain = DriveScene_DumpAt(r.json, 2430);
   EXPECT_NE(rain.find("\"obj_road_controller.weather\": \"rain\""), std::string::npos) << r.json;
   EXPECT_EQ(rain.find("\"obj_road_controller.thunder_strength\": 0,"), std::string::npos) << rain;
+  // The pointer on the money read-out asks for its tooltip every step; the
+  // dashboard's display shows it, as no road event holds the mirror.
+  const std::string tip = DriveScene_DumpAt(r.json, 2455);
+  for (const char* fact :
+       {"\"obj_road_controller.money_hovered\": true", "\"obj_tooltip.show\": true", "\"obj_tooltip.title\": \"Money\"",
+        "\"obj_tooltip.text\": \"What the run can still spend.\"", "\"obj_tooltip.tt_pos\": \"bottom\""}) {
+    EXPECT_NE(tip.find(fact), std::string::npos) << fact << "\n" << tip;
+  }
+  EXPECT_NE(DriveScene_DumpAt(r.json, 2430).find("\"obj_tooltip.show\": false"), std::string::npos) << r.json;
 }
 
 // The tally world's strips take their layers in the order they are made

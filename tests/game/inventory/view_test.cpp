@@ -2,11 +2,13 @@
 // calls of the real events: what each mode draws, the outside area's mask
 // cells, the two markers and the right-click menu, the carried convict; the
 // upgrade view's cursor over its columns, its hovers and tooltips, and what
-// its slots draw. Other parts' scripts stand in; each test runs one world.
+// its slots draw (a fitted upgrade's picture or its item's). Other parts'
+// scripts stand in; each test runs one world.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -44,6 +46,7 @@ QXL_VAR(gp_status_mode);
 QXL_VAR(slot_sprite);
 QXL_VAR(slot_name);
 QXL_VAR(upg_item_sprite);
+QXL_VAR(upg_item);
 QXL_VAR(upg_gp_x);
 QXL_VAR(upg_gp_y);
 QXL_VAR(car_x);
@@ -80,12 +83,13 @@ CValue Log(const CScriptFrame& f, const std::string& name) {
   return CValue();
 }
 
-#define VIEW_STAND_INS(X)                                                                                            \
-  X(input_player_using_gamepad)                                                                                      \
-  X(input_check_pressed)                                                                                             \
-  X(scr_top_close_button_active) X(quill_color_get) X(scr_hh_get_dev_name) X(scr_draw_gui_begin) X(scr_draw_gui_end) \
-      X(scr_ui_draw_divider) X(scr_tooltip_show) X(scr_upgrade_slot_get_id) X(scr_upgrade_get_title)                 \
-          X(scr_upgrade_get_desc) X(scr_car_get_width) X(scr_car_get_height) X(scr_car_get_y_offset) X(scr_draw_car) \
+#define VIEW_STAND_INS(X)                                                                                    \
+  X(input_player_using_gamepad)                                                                              \
+  X(input_check_pressed)                                                                                     \
+  X(scr_top_close_button_active)                                                                             \
+  X(quill_color_get) X(scr_hh_get_dev_name) X(scr_draw_gui_begin) X(scr_draw_gui_end) X(scr_ui_draw_divider) \
+      X(scr_tooltip_show) X(scr_upgrade_slot_get_id) X(scr_upgrade_get_title) X(scr_upgrade_get_desc)        \
+          X(scr_car_get_width) X(scr_car_get_height) X(scr_car_get_y_offset) X(scr_draw_car)                 \
               X(scr_draw_car_only_upgrades) X(scr_draw_threat_pattern) X(scr_dark_screen_left)
 #define VIEW_STAND_IN(name)                                     \
   QXL_SCRIPT(view_stand_in_##name) { f.Return(Log(f, #name)); } \
@@ -533,6 +537,52 @@ TEST(UpgradeView, HoversShowTooltipsAndSlotsDrawTheirFrames) {
   EXPECT_EQ(MarkerAt(draws, "spr_inv_marker"), "");
   EXPECT_EQ(MarkerAt(padDraws, "spr_inv_marker"), "188,108 196,108 188,116 196,116");
   EXPECT_EQ(MarkerAt(rightDraws, "spr_inv_marker"), "");
+}
+
+// A fitted upgrade without a picture of its own (no upgrade of the table
+// names one) shows its item's, the slot kind's default; with neither it
+// shows none and the view goes on drawing.
+TEST(UpgradeView, AFittedUpgradeWithoutItsOwnPictureShowsItsItemsOrNone) {
+  struct Case {
+    const char* own;    // the upgrade's picture, null: none
+    int32_t item;       // its item, -1: none
+    const char* held;   // that item's picture, null: none
+    const char* drawn;  // the picture drawn in the fitted slot, null: none
+  };
+  const Case cases[] = {
+      {"spr_upg_picture", 7, "spr_item_default", "spr_upg_picture"},
+      {nullptr, 7, "spr_item_default", "spr_item_default"},
+      {nullptr, 7, nullptr, nullptr},
+      {nullptr, -1, nullptr, nullptr},
+  };
+  ScreenWorld w;
+  Answers answers;
+  std::vector<std::vector<std::string>> draws;
+  RunWorld(w, answers, [&](const CScriptFrame& f) {
+    Slots(f);
+    Global(var_CURRENT_CAR) = CValue(0);
+    const CValue list = Game_ObjectIndex(f, "obj_upgrade_list");
+    const CValue items = Game_ObjectIndex(f, "obj_item_list");
+    const auto sprite = [&](const char* name) { return name ? f.Call(fn_asset_get_index, {name}) : CValue(-1); };
+    const CValue view = Make(f, "obj_inventory_upgrade_screen");
+    for (const Case& c : cases) {
+      f.Of(list, var_upg_item_sprite)[3] = sprite(c.own);
+      f.Of(list, var_upg_item)[3] = CValue(c.item);
+      f.Of(items, var_item_sprite)[7] = sprite(c.held);
+      draws.push_back(Record(f, [&] { Event(view, &qxl_Object_obj_inventory_upgrade_screen_Draw_73); }));
+    }
+    f.Call(fn_instance_destroy, {view});
+  });
+  ASSERT_EQ(draws.size(), std::size(cases));
+  for (size_t i = 0; i < draws.size(); ++i) {
+    SCOPED_TRACE(i);
+    // The fitted wheels slot at (150, 100), its picture inset 3 px.
+    for (const char* picture : {"spr_upg_picture", "spr_item_default"}) {
+      const bool drawn = cases[i].drawn != nullptr && std::strcmp(cases[i].drawn, picture) == 0;
+      EXPECT_EQ(Has(draws[i], std::string("draw_sprite_ext ") + picture + " 0 153 103 1 1 0 16777215 1"), drawn);
+    }
+    EXPECT_TRUE(Has(draws[i], "draw_text 120 30 Visit a garage to install car-upgrades"));
+  }
 }
 
 // The GL world's shading object: the screen halves' alpha without the world's own drawing.
