@@ -3,7 +3,8 @@
 // line placement and SDF passes, and the layout of room text elements.
 // Invariants: a TStringList owns one code-point buffer holding the whole
 // decoded text with a 0 written at every line end, and each node points
-// into it; splitting and layout are linear in the text's length; the
+// into it (the first few nodes live in the list itself, so a list is never
+// copied or moved); splitting and layout are linear in the text's length; the
 // current font object is resolved again at the start of every operation, so
 // a deleted font falls back to the built-in one.
 #pragma once
@@ -43,9 +44,15 @@ class TStringList {
   uint32_t* Buffer() { return m_buffer.data(); }
 
  private:
+  // Most texts have a few lines: their nodes come from here, not the heap.
+  static constexpr int32_t kInlineNodes = 8;
+  bool IsInline(const Node* n) const { return n >= m_inline && n < m_inline + kInlineNodes; }
+
   Node* m_first = nullptr;
   Node* m_last = nullptr;
   int32_t m_count = 0;
+  int32_t m_inlineUsed = 0;
+  Node m_inline[kInlineNodes];
   std::vector<uint32_t> m_buffer;
 };
 
