@@ -342,7 +342,7 @@ int32_t CFontKvg::FindIndex(uint32_t code) const {
 
 void CFontKvg::ForgetQuickIndex() { std::fill(std::begin(m_quickIndex), std::end(m_quickIndex), -2); }
 
-FontGlyph* CFontKvg::GetGlyph(uint32_t code, bool cache) {
+FontGlyph* CFontKvg::FindGlyph(uint32_t code, bool cache) {
   int32_t found;
   if (code < kQuickCodes) {
     found = m_quickIndex[code];
@@ -350,7 +350,7 @@ FontGlyph* CFontKvg::GetGlyph(uint32_t code, bool cache) {
   } else {
     found = FindIndex(code);
   }
-  if (found < 0) return code != kFontReplacementChar ? GetGlyph(kFontReplacementChar, cache) : nullptr;
+  if (found < 0) return code != kFontReplacementChar ? FindGlyph(kFontReplacementChar, cache) : nullptr;
   FontGlyph* g = m_glyphs[static_cast<size_t>(found)];
   if (cache && m_cache.face != nullptr && g->w > 0 && g->h > 0) {
     const int32_t frame = Font_FrameNumber();

@@ -195,7 +195,14 @@ class CFontKvg {
   // record does not fit.
   bool LoadFromData(DataFileChunk& chunk, uint32_t record, int32_t version);
 
-  FontGlyph* GetGlyph(uint32_t code, bool cache);
+  FontGlyph* GetGlyph(uint32_t code, bool cache) {
+    // A remembered index of a font without a glyph cache is the whole answer.
+    if (code < kQuickCodes && m_cache.face == nullptr) {
+      const int32_t found = m_quickIndex[code];
+      if (found >= 0) return m_glyphs[static_cast<size_t>(found)];
+    }
+    return FindGlyph(code, cache);
+  }
   const FontKerning* FindKerning(uint32_t preceding, const FontGlyph* glyph) const;
   int32_t GetAdvance(uint32_t code);
   int32_t TextWidth(const uint32_t* text, int32_t extra);
@@ -256,6 +263,9 @@ class CFontKvg {
   void LoadFontFile();
   FontGlyph* NewGlyph(int32_t pairs);
   int32_t IndexOf(const FontGlyph* glyph) const;
+  // GetGlyph's whole lookup: the replacement glyph for a missing code, and a
+  // run-time font's glyph rendered into its cache when `cache` asks.
+  FontGlyph* FindGlyph(uint32_t code, bool cache);
   // The glyph table's index of a code (binary search), -1 when absent.
   int32_t FindIndex(uint32_t code) const;
   // After any change to m_glyphs: the remembered indices are stale.

@@ -108,12 +108,16 @@ void CFontKvg::GlyphQuad(GR_Vertex24* v, const FontTexture& t, float pageX, floa
   const float u0 = left * t.texelWidth, v0 = top * t.texelHeight;
   const float u1 = (left + float(g->w) + 2.0f) * t.texelWidth, v1 = (top + float(g->h) + 2.0f) * t.texelHeight;
   const float z = GR_Depth;
-  v[0] = GR_Vertex24{u0, v0, colours[0], cx[0], cy[0], z};
-  v[1] = GR_Vertex24{u1, v0, colours[1], cx[1], cy[1], z};
-  v[2] = GR_Vertex24{u1, v1, colours[2], cx[2], cy[2], z};
-  v[3] = v[2];
-  v[4] = GR_Vertex24{u0, v1, colours[3], cx[3], cy[3], z};
-  v[5] = v[0];
+  // Built apart and stored whole: copying v[2] and v[0] back out of the
+  // staging block would read stores not yet retired, which stalls.
+  const GR_Vertex24 tl{u0, v0, colours[0], cx[0], cy[0], z}, tr{u1, v0, colours[1], cx[1], cy[1], z};
+  const GR_Vertex24 br{u1, v1, colours[2], cx[2], cy[2], z}, bl{u0, v1, colours[3], cx[3], cy[3], z};
+  v[0] = tl;
+  v[1] = tr;
+  v[2] = br;
+  v[3] = br;
+  v[4] = bl;
+  v[5] = tl;
 }
 
 void CFontKvg::Draw(const uint32_t* line, float x, float y, uint32_t colour, float alpha) {

@@ -28,6 +28,7 @@ void TStringList::Clear() {
   m_first = m_last = nullptr;
   m_count = 0;
   m_inlineUsed = 0;
+  m_data = nullptr;
   m_buffer.clear();
   m_buffer.shrink_to_fit();
 }
@@ -46,8 +47,14 @@ TStringList::Node* TStringList::Append(uint32_t* text) {
 }
 
 uint32_t* TStringList::NewBuffer(size_t n) {
-  m_buffer.assign(n + 1, 0);
-  return m_buffer.data();
+  if (n < kInlineCodes) {
+    std::fill(m_small, m_small + n + 1, 0u);
+    m_data = m_small;
+  } else {
+    m_buffer.assign(n + 1, 0);
+    m_data = m_buffer.data();
+  }
+  return m_data;
 }
 
 namespace {

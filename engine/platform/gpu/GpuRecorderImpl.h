@@ -173,6 +173,9 @@ struct CGpuRecordingDevice::Impl {
   // The state block of the last draw, reused while nothing it holds changed.
   std::shared_ptr<const GpuDrawState> drawState;
   bool stateDirty = true;
+  // The last layout and vertex shader a draw found to fit each other. Both
+  // are unchangeable and ids are never reused, so the pair fits for good.
+  uint32_t fedLayout = 0, fedShader = 0;
 
   // Records a validation failure and returns code.
   int32_t Fail(int32_t code, const char* format, ...) __attribute__((format(printf, 3, 4)));
