@@ -380,11 +380,6 @@ const FontKerning* CFontKvg::FindKerning(uint32_t preceding, const FontGlyph* gl
   return nullptr;
 }
 
-int32_t CFontKvg::GetAdvance(uint32_t code) {
-  const FontGlyph* g = GetGlyph(code, false);
-  return g != nullptr ? g->shift : 0;
-}
-
 int32_t CFontKvg::TextWidth(const uint32_t* text, int32_t extra) {
   if (text == nullptr || text[0] == 0) return 0;
   int32_t w = 0;

@@ -204,7 +204,10 @@ class CFontKvg {
     return FindGlyph(code, cache);
   }
   const FontKerning* FindKerning(uint32_t preceding, const FontGlyph* glyph) const;
-  int32_t GetAdvance(uint32_t code);
+  int32_t GetAdvance(uint32_t code) {
+    const FontGlyph* g = GetGlyph(code, false);
+    return g != nullptr ? g->shift : 0;
+  }
   int32_t TextWidth(const uint32_t* text, int32_t extra);
   float SpanWidth(const uint32_t* text, int32_t count, float extra);
   int32_t GetLineHeight() const { return static_cast<int32_t>(static_cast<float>(m_lineHeight) * m_scaleY); }

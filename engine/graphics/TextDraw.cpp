@@ -78,6 +78,10 @@ size_t TextDecodeInto(const char* text, TStringList* list) {
   uint32_t* buffer = list->NewBuffer(std::strlen(text));
   size_t n = 0;
   while (*text != 0) {
+    if (static_cast<uint8_t>(*text) < 0x80) {
+      buffer[n++] = static_cast<uint8_t>(*text++);  // a one-byte character, as the decoder reads it
+      continue;
+    }
     const uint32_t cp = UTF8_DecodeChar(&text);
     // A code point decoded as 0 (a cut-off character) ends the text.
     if (cp == 0) break;
