@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "engine/graphics/FontTable.h"
 #include "engine/graphics/VertexBatcher.h"
@@ -105,6 +106,7 @@ void CFontKvg::Clear() {
   // The cells point at glyphs that are about to go.
   m_cache.FreeCells();
   m_glyphs.clear();
+  ForgetQuickIndex();
   m_glyphStore.clear();
   m_cells.clear();
   if (m_ownTexture >= 0 && Font_Hooks.textureRelease) Font_Hooks.textureRelease(m_ownTexture);
@@ -191,6 +193,7 @@ bool CFontKvg::LoadFromData(DataFileChunk& chunk, uint32_t record, int32_t versi
   m_scaleX = FontBitsToFloat(word(32));
   m_scaleY = FontBitsToFloat(word(36));
   m_glyphs = std::move(glyphs);
+  ForgetQuickIndex();
   if (fontName != nullptr) {
     m_fontName = fontName;
     m_hasFontName = true;
@@ -248,6 +251,7 @@ CFontKvg::CFontKvg(const FontBuiltinRecord& record) {
     m_glyphs.push_back(g);
     m_lineHeight = std::max<int32_t>(m_lineHeight, g->h);
   }
+  ForgetQuickIndex();
   m_fontName = record.fontName;
   m_hasFontName = true;
   // The atlas is reached through the page entry; it goes with the font.
@@ -283,7 +287,8 @@ CFontKvg::CFontKvg(int32_t sprite, const char* map, bool proportional, int32_t s
   int32_t widest = -999;
   for (int32_t j = 0; j < n; ++j) {
     float box[4] = {0.0f, 0.0f, static_cast<float>(info.width), static_cast<float>(info.height)};
-    if (proportional && j < info.frameCount && Font_Hooks.spriteFrameBounds) Font_Hooks.spriteFrameBounds(sprite, j, box);
+    if (proportional && j < info.frameCount && Font_Hooks.spriteFrameBounds)
+      Font_Hooks.spriteFrameBounds(sprite, j, box);
     FontGlyph* g = NewGlyph(0);
     g->ch = static_cast<uint16_t>(codes[size_t(j)]);
     g->x = 0;
@@ -298,7 +303,9 @@ CFontKvg::CFontKvg(int32_t sprite, const char* map, bool proportional, int32_t s
     if (!(appendSpace && j == n - 1)) widest = std::max<int32_t>(widest, g->shift);
   }
   if (appendSpace) m_glyphs.back()->shift = static_cast<int16_t>(widest);
-  std::stable_sort(m_glyphs.begin(), m_glyphs.end(), [](const FontGlyph* a, const FontGlyph* b) { return a->ch < b->ch; });
+  std::stable_sort(m_glyphs.begin(), m_glyphs.end(),
+                   [](const FontGlyph* a, const FontGlyph* b) { return a->ch < b->ch; });
+  ForgetQuickIndex();
   m_first = m_glyphs.empty() ? 0 : m_glyphs.front()->ch;
   m_last = m_first + n;
 }
@@ -317,24 +324,33 @@ GlyphCacheCell* CFontKvg::CellOf(int32_t glyphIndex) const {
   return m_cells[static_cast<size_t>(glyphIndex)];
 }
 
-FontGlyph* CFontKvg::GetGlyph(uint32_t code, bool cache) {
-  int32_t lo = 0, hi = static_cast<int32_t>(m_glyphs.size()) - 1, found = -1;
-  if (code < 0x10000u) {
-    while (lo <= hi) {
-      const int32_t mid = lo + (hi - lo) / 2;
-      const uint32_t c = m_glyphs[static_cast<size_t>(mid)]->ch;
-      if (c == code) {
-        found = mid;
-        break;
-      }
-      if (c < code) {
-        lo = mid + 1;
-      } else {
-        hi = mid - 1;
-      }
+int32_t CFontKvg::FindIndex(uint32_t code) const {
+  if (code >= 0x10000u) return -1;
+  int32_t lo = 0, hi = static_cast<int32_t>(m_glyphs.size()) - 1;
+  while (lo <= hi) {
+    const int32_t mid = lo + (hi - lo) / 2;
+    const uint32_t c = m_glyphs[static_cast<size_t>(mid)]->ch;
+    if (c == code) return mid;
+    if (c < code) {
+      lo = mid + 1;
+    } else {
+      hi = mid - 1;
     }
   }
-  if (found < 0) return code != kFontReplacementChar ? GetGlyph(kFontReplacementChar, cache) : nullptr;
+  return -1;
+}
+
+void CFontKvg::ForgetQuickIndex() { std::fill(std::begin(m_quickIndex), std::end(m_quickIndex), -2); }
+
+FontGlyph* CFontKvg::FindGlyph(uint32_t code, bool cache) {
+  int32_t found;
+  if (code < kQuickCodes) {
+    found = m_quickIndex[code];
+    if (found == -2) found = m_quickIndex[code] = FindIndex(code);
+  } else {
+    found = FindIndex(code);
+  }
+  if (found < 0) return code != kFontReplacementChar ? FindGlyph(kFontReplacementChar, cache) : nullptr;
   FontGlyph* g = m_glyphs[static_cast<size_t>(found)];
   if (cache && m_cache.face != nullptr && g->w > 0 && g->h > 0) {
     const int32_t frame = Font_FrameNumber();
@@ -362,11 +378,6 @@ const FontKerning* CFontKvg::FindKerning(uint32_t preceding, const FontGlyph* gl
     }
   }
   return nullptr;
-}
-
-int32_t CFontKvg::GetAdvance(uint32_t code) {
-  const FontGlyph* g = GetGlyph(code, false);
-  return g != nullptr ? g->shift : 0;
 }
 
 int32_t CFontKvg::TextWidth(const uint32_t* text, int32_t extra) {
@@ -408,7 +419,10 @@ bool FontMember(ZqrObjectBase* s, const char* name, RValue* out) {
 
 bool FontIsNumber(const RValue* v) {
   switch (RValue_Kind(v)) {
-    case VALUE_REAL: case VALUE_INT32: case VALUE_INT64: case VALUE_BOOL:
+    case VALUE_REAL:
+    case VALUE_INT32:
+    case VALUE_INT64:
+    case VALUE_BOOL:
       return true;
     default:
       return false;
@@ -418,7 +432,10 @@ bool FontIsNumber(const RValue* v) {
 // A member read owns its value until the reader is done with it.
 struct FontMemberValue {
   RValue v;
-  FontMemberValue() { RValue_InitUnset(&v); v.flags = 0; }
+  FontMemberValue() {
+    RValue_InitUnset(&v);
+    v.flags = 0;
+  }
   ~FontMemberValue() { RValue_Free(&v); }
   FontMemberValue(const FontMemberValue&) = delete;
   FontMemberValue& operator=(const FontMemberValue&) = delete;

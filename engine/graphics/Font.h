@@ -17,6 +17,7 @@
 #include "engine/graphics/TexturePageEntry.h"
 
 struct GPUTexture;
+struct GR_Vertex24;
 struct RValue;
 class ZqrObjectBase;
 class DataFileChunk;
@@ -194,9 +195,19 @@ class CFontKvg {
   // record does not fit.
   bool LoadFromData(DataFileChunk& chunk, uint32_t record, int32_t version);
 
-  FontGlyph* GetGlyph(uint32_t code, bool cache);
+  FontGlyph* GetGlyph(uint32_t code, bool cache) {
+    // A remembered index of a font without a glyph cache is the whole answer.
+    if (code < kQuickCodes && m_cache.face == nullptr) {
+      const int32_t found = m_quickIndex[code];
+      if (found >= 0) return m_glyphs[static_cast<size_t>(found)];
+    }
+    return FindGlyph(code, cache);
+  }
   const FontKerning* FindKerning(uint32_t preceding, const FontGlyph* glyph) const;
-  int32_t GetAdvance(uint32_t code);
+  int32_t GetAdvance(uint32_t code) {
+    const FontGlyph* g = GetGlyph(code, false);
+    return g != nullptr ? g->shift : 0;
+  }
   int32_t TextWidth(const uint32_t* text, int32_t extra);
   float SpanWidth(const uint32_t* text, int32_t count, float extra);
   int32_t GetLineHeight() const { return static_cast<int32_t>(static_cast<float>(m_lineHeight) * m_scaleY); }
@@ -205,8 +216,8 @@ class CFontKvg {
   void Draw(const uint32_t* line, float x, float y, uint32_t colour, float alpha);
   void DrawColour(const uint32_t* line, float x, float y, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4,
                   float alpha);
-  void DrawSpaced(const uint32_t* line, float x, float y, uint32_t colour, float alpha, float spacing,
-                  float spaceExtra, const FontEffects* effects, bool alignToAscender);
+  void DrawSpaced(const uint32_t* line, float x, float y, uint32_t colour, float alpha, float spacing, float spaceExtra,
+                  const FontEffects* effects, bool alignToAscender);
   void DrawTransformed(const uint32_t* line, float x, float y, float xs, float ys, float angle, uint32_t colour,
                        float alpha);
   void DrawTransformedColour(const uint32_t* line, float x, float y, float xs, float ys, float angle, uint32_t c1,
@@ -255,12 +266,21 @@ class CFontKvg {
   void LoadFontFile();
   FontGlyph* NewGlyph(int32_t pairs);
   int32_t IndexOf(const FontGlyph* glyph) const;
+  // GetGlyph's whole lookup: the replacement glyph for a missing code, and a
+  // run-time font's glyph rendered into its cache when `cache` asks.
+  FontGlyph* FindGlyph(uint32_t code, bool cache);
+  // The glyph table's index of a code (binary search), -1 when absent.
+  int32_t FindIndex(uint32_t code) const;
+  // After any change to m_glyphs: the remembered indices are stale.
+  void ForgetQuickIndex();
   // The atlas texture to draw with (page entry's page or own texture).
   bool AtlasTexture(FontTexture* out, float* pageX, float* pageY) const;
-  // Writes one glyph quad (corners TL, TR, BR, BL); false when the batch
-  // has no room.
-  bool GlyphQuad(const FontTexture& t, float pageX, float pageY, const FontGlyph* g, const float cx[4],
+  // Writes one glyph quad (corners TL, TR, BR, BL) as six vertices at v.
+  void GlyphQuad(GR_Vertex24* v, const FontTexture& t, float pageX, float pageY, const FontGlyph* g, const float cx[4],
                  const float cy[4], const uint32_t colours[4]) const;
+  // The quads a line of an atlas font writes, or -1 when they cannot be
+  // counted beforehand (run-time and sprite fonts).
+  int32_t LineQuads(const uint32_t* line);
 
   std::string m_fontName;
   bool m_hasFontName = false;
@@ -271,6 +291,10 @@ class CFontKvg {
   std::vector<uint8_t> m_fileData;
   GlyphCache m_cache;
   std::vector<GlyphCacheCell*> m_cells;  // parallel to m_glyphs (run-time fonts)
+  // FindIndex's answers for the codes below kQuickCodes, remembered on first
+  // use (-2: not asked yet), since every drawn or measured character asks.
+  static constexpr uint32_t kQuickCodes = 256;
+  int32_t m_quickIndex[kQuickCodes];
   float m_size = 12.0f;
   int32_t m_ascenderOffset = 0;
   int32_t m_ascender = 0;

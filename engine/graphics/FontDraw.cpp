@@ -2,7 +2,8 @@
 // or sprite frames (sprite fonts) along a pen. Invariants: a quad's texture
 // rectangle is its glyph image grown by one pixel on every side; quads are
 // written TL, TR, BR, BR, BL, TL; when the batch refuses room the rest of the
-// line is dropped; nothing is drawn for a font without a texture.
+// line is dropped; nothing is drawn for a font without a texture; quads are
+// reserved so that batches break where one reservation per quad breaks them.
 #include <cmath>
 
 #include "engine/graphics/Font.h"
@@ -43,7 +44,51 @@ struct FontPen {
   float AtY(float lx, float ly) const { return y - lx * sn + ly * cs; }
 };
 
+// Vertex room for a line's glyph quads. While the open batch takes the rest
+// of the line as it stands, the whole rest is reserved at once; otherwise one
+// quad is, which may flush. Each quad thus lands where a reservation of its
+// own would put it, and batches break at the same quads.
+class QuadRoom {
+ public:
+  // quads: how many quads the line writes, or -1 when not known beforehand.
+  QuadRoom(GPUTexture* texture, int32_t quads) : m_texture(texture), m_quads(quads) {}
+  GR_Vertex24* Next() {
+    if (m_run == 0 && m_quads > 1) {
+      m_at = static_cast<GR_Vertex24*>(
+          VertexBuilder_ReserveAppend(kPrim_TriangleList, m_texture, kVF_TextureColourPosition, m_quads * 6, m_quads));
+      if (m_at != nullptr) m_run = m_quads;
+    }
+    if (m_quads > 0) --m_quads;
+    if (m_run > 0) {
+      --m_run;
+      GR_Vertex24* v = m_at;
+      m_at += 6;
+      return v;
+    }
+    return static_cast<GR_Vertex24*>(
+        VertexBuilder_Reserve(kPrim_TriangleList, m_texture, kVF_TextureColourPosition, 6));
+  }
+
+ private:
+  GPUTexture* m_texture;
+  int32_t m_quads;
+  int32_t m_run = 0;  // quads left in the reserved run
+  GR_Vertex24* m_at = nullptr;
+};
+
 }  // namespace
+
+int32_t CFontKvg::LineQuads(const uint32_t* line) {
+  // A run-time font may render a glyph into its cache while drawing, which
+  // is device work between two quads: its quads are reserved one by one.
+  if (m_cache.face != nullptr || m_spriteIndex >= 0) return -1;
+  int32_t quads = 0;
+  for (const uint32_t* p = line; *p != 0; ++p) {
+    const FontGlyph* g = GetGlyph(*p, false);
+    if (g != nullptr && g->w * g->h > 0) ++quads;
+  }
+  return quads;
+}
 
 bool CFontKvg::AtlasTexture(FontTexture* out, float* pageX, float* pageY) const {
   int32_t id = m_ownTexture;
@@ -57,20 +102,22 @@ bool CFontKvg::AtlasTexture(FontTexture* out, float* pageX, float* pageY) const 
   return Font_Hooks.textureForUse(id, out) && out->gpu != nullptr;
 }
 
-bool CFontKvg::GlyphQuad(const FontTexture& t, float pageX, float pageY, const FontGlyph* g, const float cx[4],
-                         const float cy[4], const uint32_t colours[4]) const {
-  auto* v = static_cast<GR_Vertex24*>(VertexBuilder_Reserve(kPrim_TriangleList, t.gpu, 24, 6));
-  if (v == nullptr) return false;
+void CFontKvg::GlyphQuad(GR_Vertex24* v, const FontTexture& t, float pageX, float pageY, const FontGlyph* g,
+                         const float cx[4], const float cy[4], const uint32_t colours[4]) const {
   const float left = pageX + float(g->x) - 1.0f, top = pageY + float(g->y) - 1.0f;
   const float u0 = left * t.texelWidth, v0 = top * t.texelHeight;
   const float u1 = (left + float(g->w) + 2.0f) * t.texelWidth, v1 = (top + float(g->h) + 2.0f) * t.texelHeight;
-  const float us[4] = {u0, u1, u1, u0}, vs[4] = {v0, v0, v1, v1};
-  static constexpr int kOrder[6] = {0, 1, 2, 2, 3, 0};
-  for (int i = 0; i < 6; ++i) {
-    const int k = kOrder[i];
-    v[i] = GR_Vertex24{us[k], vs[k], colours[k], cx[k], cy[k], GR_Depth};
-  }
-  return true;
+  const float z = GR_Depth;
+  // Built apart and stored whole: copying v[2] and v[0] back out of the
+  // staging block would read stores not yet retired, which stalls.
+  const GR_Vertex24 tl{u0, v0, colours[0], cx[0], cy[0], z}, tr{u1, v0, colours[1], cx[1], cy[1], z};
+  const GR_Vertex24 br{u1, v1, colours[2], cx[2], cy[2], z}, bl{u0, v1, colours[3], cx[3], cy[3], z};
+  v[0] = tl;
+  v[1] = tr;
+  v[2] = br;
+  v[3] = br;
+  v[4] = bl;
+  v[5] = tl;
 }
 
 void CFontKvg::Draw(const uint32_t* line, float x, float y, uint32_t colour, float alpha) {
@@ -83,6 +130,7 @@ void CFontKvg::Draw(const uint32_t* line, float x, float y, uint32_t colour, flo
   FontTexture t;
   float px = 0, py = 0;
   if (!sprite && !AtlasTexture(&t, &px, &py)) return;
+  QuadRoom room(t.gpu, LineQuads(line));
   const FontGlyph* previous = nullptr;
   for (const uint32_t* p = line; *p != 0; ++p) {
     const FontGlyph* g = GetGlyph(*p, true);
@@ -101,7 +149,9 @@ void CFontKvg::Draw(const uint32_t* line, float x, float y, uint32_t colour, flo
       const float l = x + (float(g->offset) - s) * m_scaleX - 1.0f, top = y + (float(g->yoffset) - s) * m_scaleY - 1.0f;
       const float r = l + float(g->w + 2) * m_scaleX, b = top + float(g->h + 2) * m_scaleY;
       const float cx[4] = {l, r, r, l}, cy[4] = {top, top, b, b};
-      if (!GlyphQuad(t, px, py, g, cx, cy, colours)) return;
+      GR_Vertex24* v = room.Next();
+      if (v == nullptr) return;
+      GlyphQuad(v, t, px, py, g, cx, cy, colours);
     }
     x += float(g->shift) * m_scaleX;
     previous = g;
@@ -126,6 +176,7 @@ void CFontKvg::DrawSpaced(const uint32_t* line, float x, float y, uint32_t colou
   } else if (!AtlasTexture(&t, &px, &py)) {
     return;
   }
+  QuadRoom room(t.gpu, LineQuads(line));
   const FontGlyph* previous = nullptr;
   for (const uint32_t* p = line; *p != 0; ++p) {
     const FontGlyph* g = GetGlyph(*p, true);
@@ -150,7 +201,9 @@ void CFontKvg::DrawSpaced(const uint32_t* line, float x, float y, uint32_t colou
         const float l = x + (float(g->offset) - s) * m_scaleX - 1.0f, top = y + float(g->yoffset) - s - 1.0f;
         const float r = l + float(g->w + 2) * m_scaleX, b = top + float(g->h + 2) * m_scaleY;
         const float cx[4] = {l, r, r, l}, cy[4] = {top, top, b, b};
-        if (!GlyphQuad(t, px, py, g, cx, cy, colours)) return;
+        GR_Vertex24* v = room.Next();
+        if (v == nullptr) return;
+        GlyphQuad(v, t, px, py, g, cx, cy, colours);
       }
       x += float(g->shift) * m_scaleX + spacing;
       if (*p == 32) x += spaceExtra;
@@ -159,8 +212,8 @@ void CFontKvg::DrawSpaced(const uint32_t* line, float x, float y, uint32_t colou
   }
 }
 
-void CFontKvg::DrawTransformed(const uint32_t* line, float x, float y, float xs, float ys, float angle,
-                               uint32_t colour, float alpha) {
+void CFontKvg::DrawTransformed(const uint32_t* line, float x, float y, float xs, float ys, float angle, uint32_t colour,
+                               float alpha) {
   if (line == nullptr) return;
   uint32_t colours[4];
   FontCornerColours(FontAlphaColour(colour, alpha), colours);
@@ -173,6 +226,7 @@ void CFontKvg::DrawTransformed(const uint32_t* line, float x, float y, float xs,
   const float a = angle * kFontDegToRad;
   FontPen pen{x, y, rotated ? std::cos(a) : 1.0f, rotated ? std::sin(a) : 0.0f};
   pen.Move(0.0f, -float(m_ascenderOffset) * ys);
+  QuadRoom room(t.gpu, LineQuads(line));
   const FontGlyph* previous = nullptr;
   for (const uint32_t* p = line; *p != 0; ++p) {
     const FontGlyph* g = GetGlyph(*p, true);
@@ -203,7 +257,9 @@ void CFontKvg::DrawTransformed(const uint32_t* line, float x, float y, float xs,
           cy[k] = pen.AtY(lxs[k], lys[k]);
         }
       }
-      if (!GlyphQuad(t, px, py, g, cx, cy, colours)) return;
+      GR_Vertex24* v = room.Next();
+      if (v == nullptr) return;
+      GlyphQuad(v, t, px, py, g, cx, cy, colours);
     }
     pen.Move(float(g->shift) * xs, 0.0f);
     previous = g;
@@ -234,7 +290,8 @@ void CFontKvg::DrawColour(const uint32_t* line, float x, float y, uint32_t c1, u
       if (const FontKerning* k = FindKerning(previous->ch, g)) x += float(k->amount) * m_scaleX;
     }
     const float advance = float(g->shift) * m_scaleX;
-    const double f0 = total != 0.0f ? double(sum / total) : 0.0, f1 = total != 0.0f ? double((sum + advance) / total) : 0.0;
+    const double f0 = total != 0.0f ? double(sum / total) : 0.0,
+                 f1 = total != 0.0f ? double((sum + advance) / total) : 0.0;
     const uint32_t tl = Colour_Merge(c1, c2, f0), tr = Colour_Merge(c1, c2, f1);
     const uint32_t br = Colour_Merge(c4, c3, f1), bl = Colour_Merge(c4, c3, f0);
     if (sprite) {
@@ -285,7 +342,8 @@ void CFontKvg::DrawTransformedColour(const uint32_t* line, float x, float y, flo
       if (const FontKerning* k = FindKerning(previous->ch, g)) pen.Move(float(k->amount) * xs, 0.0f);
     }
     const float advance = float(g->shift) * m_scaleX;
-    const double f0 = total != 0.0f ? double(sum / total) : 0.0, f1 = total != 0.0f ? double((sum + advance) / total) : 0.0;
+    const double f0 = total != 0.0f ? double(sum / total) : 0.0,
+                 f1 = total != 0.0f ? double((sum + advance) / total) : 0.0;
     const uint32_t tl = Colour_Merge(c1, c2, f0), tr = Colour_Merge(c1, c2, f1);
     const uint32_t br = Colour_Merge(c4, c3, f1), bl = Colour_Merge(c4, c3, f0);
     if (sprite) {

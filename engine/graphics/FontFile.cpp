@@ -70,11 +70,18 @@ bool FontReadFile(const char* name, std::vector<uint8_t>* out) {
 // Bytes one row of a bitmap needs in each pixel mode (0: no coverage).
 int64_t FontRowBytes(int32_t mode, int64_t width) {
   switch (mode) {
-    case FT_PIXEL_MODE_MONO: return (width + 7) / 8;
-    case FT_PIXEL_MODE_GRAY2: return (width + 3) / 4;
-    case FT_PIXEL_MODE_GRAY4: return (width + 1) / 2;
-    case FT_PIXEL_MODE_GRAY: case FT_PIXEL_MODE_LCD: case FT_PIXEL_MODE_LCD_V: return width;
-    default: return 0;
+    case FT_PIXEL_MODE_MONO:
+      return (width + 7) / 8;
+    case FT_PIXEL_MODE_GRAY2:
+      return (width + 3) / 4;
+    case FT_PIXEL_MODE_GRAY4:
+      return (width + 1) / 2;
+    case FT_PIXEL_MODE_GRAY:
+    case FT_PIXEL_MODE_LCD:
+    case FT_PIXEL_MODE_LCD_V:
+      return width;
+    default:
+      return 0;
   }
 }
 
@@ -114,10 +121,18 @@ bool GlyphCache_CoverageRow(int32_t mode, const uint8_t* src, int32_t width, uin
   for (int32_t i = 0; i < width; ++i) {
     uint8_t a = 0;
     switch (mode) {
-      case FT_PIXEL_MODE_MONO: a = (src[i >> 3] & (0x80 >> (i & 7))) ? 255 : 0; break;
-      case FT_PIXEL_MODE_GRAY2: a = uint8_t(((src[i >> 2] >> (6 - 2 * (i & 3))) & 3) * 85); break;
-      case FT_PIXEL_MODE_GRAY4: a = uint8_t(((src[i >> 1] >> (4 - 4 * (i & 1))) & 15) * 17); break;
-      default: a = src[i]; break;
+      case FT_PIXEL_MODE_MONO:
+        a = (src[i >> 3] & (0x80 >> (i & 7))) ? 255 : 0;
+        break;
+      case FT_PIXEL_MODE_GRAY2:
+        a = uint8_t(((src[i >> 2] >> (6 - 2 * (i & 3))) & 3) * 85);
+        break;
+      case FT_PIXEL_MODE_GRAY4:
+        a = uint8_t(((src[i >> 1] >> (4 - 4 * (i & 1))) & 15) * 17);
+        break;
+      default:
+        a = src[i];
+        break;
     }
     uint8_t* p = rgba + 4 * size_t(i);
     p[0] = 255;
@@ -238,7 +253,8 @@ GlyphCacheCell* GlyphCache::AddGlyph(FontGlyph* glyph, int32_t frame, bool antia
     if (rowBytes > 0 && bm->pitch > 0 && bm->pitch >= rowBytes && bm->buffer != nullptr) {
       for (int64_t r = 0; r < copyRows; ++r) {
         const uint8_t* src = bm->buffer + r * bm->pitch;
-        uint8_t* dst = texture->cpuCopy + ((size_t(cell->y) + size_t(t + r)) * size_t(texture->width) + size_t(cell->x)) * 4;
+        uint8_t* dst =
+            texture->cpuCopy + ((size_t(cell->y) + size_t(t + r)) * size_t(texture->width) + size_t(cell->x)) * 4;
         GlyphCache_CoverageRow(bm->pixel_mode, src, int32_t(copyWidth), dst);
       }
     }
@@ -354,7 +370,9 @@ void CFontKvg::LoadFontFile() {
     if (!pairs.empty()) std::memcpy(g + 1, pairs.data(), pairs.size() * sizeof(FontKerning));
     m_glyphs.push_back(g);
   }
-  std::stable_sort(m_glyphs.begin(), m_glyphs.end(), [](const FontGlyph* a, const FontGlyph* b) { return a->ch < b->ch; });
+  std::stable_sort(m_glyphs.begin(), m_glyphs.end(),
+                   [](const FontGlyph* a, const FontGlyph* b) { return a->ch < b->ch; });
+  ForgetQuickIndex();
   m_lineHeight = FontRoundUp(face->size->metrics.height);
 
   const int32_t side = GlyphCache_TextureSize(Font_CacheSizeSetting(), m_lineHeight,

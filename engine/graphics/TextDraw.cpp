@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "engine/graphics/Font.h"
@@ -21,17 +22,19 @@
 void TStringList::Clear() {
   for (Node* n = m_first; n != nullptr;) {
     Node* next = n->next;
-    delete n;
+    if (!IsInline(n)) delete n;
     n = next;
   }
   m_first = m_last = nullptr;
   m_count = 0;
+  m_inlineUsed = 0;
+  m_data = nullptr;
   m_buffer.clear();
   m_buffer.shrink_to_fit();
 }
 
 TStringList::Node* TStringList::Append(uint32_t* text) {
-  auto* n = new Node();
+  Node* n = m_inlineUsed < kInlineNodes ? &(m_inline[m_inlineUsed++] = Node()) : new Node();
   n->text = text;
   if (m_last != nullptr) {
     m_last->next = n;
@@ -44,8 +47,14 @@ TStringList::Node* TStringList::Append(uint32_t* text) {
 }
 
 uint32_t* TStringList::NewBuffer(size_t n) {
-  m_buffer.assign(n + 1, 0);
-  return m_buffer.data();
+  if (n < kInlineCodes) {
+    std::fill(m_small, m_small + n + 1, 0u);
+    m_data = m_small;
+  } else {
+    m_buffer.assign(n + 1, 0);
+    m_data = m_buffer.data();
+  }
+  return m_data;
 }
 
 namespace {
@@ -62,12 +71,24 @@ TextState& Text() {
   return s;
 }
 
-// Fills the list's buffer with the decoded text; its length.
+// Fills the list's buffer with the decoded text (as Font_DecodeUTF8 decodes
+// it, straight into the buffer); its length. Every decode takes at least one
+// byte, so the byte count bounds the code points (malformed text included).
 size_t TextDecodeInto(const char* text, TStringList* list) {
-  const std::vector<uint32_t> codes = Font_DecodeUTF8(text);
-  uint32_t* buffer = list->NewBuffer(codes.size() - 1);
-  std::copy(codes.begin(), codes.end(), buffer);
-  return codes.size() - 1;
+  uint32_t* buffer = list->NewBuffer(std::strlen(text));
+  size_t n = 0;
+  while (*text != 0) {
+    if (static_cast<uint8_t>(*text) < 0x80) {
+      buffer[n++] = static_cast<uint8_t>(*text++);  // a one-byte character, as the decoder reads it
+      continue;
+    }
+    const uint32_t cp = UTF8_DecodeChar(&text);
+    // A code point decoded as 0 (a cut-off character) ends the text.
+    if (cp == 0) break;
+    buffer[n++] = cp;
+  }
+  buffer[n] = 0;
+  return n;
 }
 
 bool TextIsBreak(uint32_t c) { return c == 10 || c == 13; }
@@ -123,8 +144,20 @@ void GR_Text_Shutdown() {
 
 bool Char_IsWhitespace(uint32_t c) {
   switch (c) {
-    case 0: case 9: case 10: case 11: case 12: case 13: case 32: case 0x85: case 0x1680: case 0x180E:
-    case 0x2028: case 0x2029: case 0x205F: case 0x3000:
+    case 0:
+    case 9:
+    case 10:
+    case 11:
+    case 12:
+    case 13:
+    case 32:
+    case 0x85:
+    case 0x1680:
+    case 0x180E:
+    case 0x2028:
+    case 0x2029:
+    case 0x205F:
+    case 0x3000:
       return true;
     default:
       return (c >= 0x2000 && c <= 0x2006) || (c >= 0x2008 && c <= 0x200D);
@@ -144,7 +177,7 @@ void GR_Text_SplitLines(const char* text, int32_t wrapWidth, TStringList* list) 
   size_t i = 0;
   while (i < n) {
     const size_t start = i;
-    size_t end = start;  // one past the line's last code point
+    size_t end = start;   // one past the line's last code point
     size_t next = start;  // the break position: its code point belongs to no line
     if (!wrap) {
       while (end < n && !TextIsBreak(b[end])) ++end;
@@ -222,7 +255,8 @@ void GR_Text_Draw(float x, float y, const char* text, int32_t separation, int32_
     int32_t j = 0;
     for (TStringList::Node* n = list.First(); n != nullptr; n = n->next, ++j) {
       if (n->text[0] == 0) continue;
-      const float dx = float(TextAlignDx(Text().hAlign, TextLineWidth(font, n->text)));
+      // Left-aligned lines need no width.
+      const float dx = Text().hAlign == 0 ? 0.0f : float(TextAlignDx(Text().hAlign, TextLineWidth(font, n->text)));
       font->Draw(n->text, x + dx + ox, y + float(j * sep) + oy, GR_GetDrawColour(), GR_GetDrawAlpha());
     }
   });
@@ -246,7 +280,7 @@ void GR_Text_DrawColour(float x, float y, const char* text, int32_t separation, 
     int32_t j = 0;
     for (TStringList::Node* n = list.First(); n != nullptr; n = n->next, ++j) {
       if (n->text[0] == 0) continue;
-      const float dx = float(TextAlignDx(Text().hAlign, TextLineWidth(font, n->text)));
+      const float dx = Text().hAlign == 0 ? 0.0f : float(TextAlignDx(Text().hAlign, TextLineWidth(font, n->text)));
       font->DrawColour(n->text, x + dx + ox, y + float(j * sep) + oy, c1, c2, c3, c4, alpha);
     }
   });
@@ -255,8 +289,8 @@ void GR_Text_DrawColour(float x, float y, const char* text, int32_t separation, 
 namespace {
 
 void TextDrawTransformedAny(float x, float y, const char* text, int32_t separation, int32_t wrapWidth, float xscale,
-                            float yscale, float angle, bool blended, uint32_t c1, uint32_t c2, uint32_t c3,
-                            uint32_t c4, float alpha) {
+                            float yscale, float angle, bool blended, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4,
+                            float alpha) {
   if (text == nullptr) return;
   CFontKvg* font = Font_UpdateCurrent();
   TStringList list;
@@ -318,7 +352,8 @@ int32_t GR_Text_Width(const char* text, int32_t, int32_t wrapWidth) {
   TextListGuard guard{&list};
   GR_Text_SplitLines(text, wrapWidth, &list);
   int32_t widest = 0;
-  for (TStringList::Node* n = list.First(); n != nullptr; n = n->next) widest = std::max(widest, TextLineWidth(font, n->text));
+  for (TStringList::Node* n = list.First(); n != nullptr; n = n->next)
+    widest = std::max(widest, TextLineWidth(font, n->text));
   return widest;
 }
 

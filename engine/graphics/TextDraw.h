@@ -3,7 +3,8 @@
 // line placement and SDF passes, and the layout of room text elements.
 // Invariants: a TStringList owns one code-point buffer holding the whole
 // decoded text with a 0 written at every line end, and each node points
-// into it; splitting and layout are linear in the text's length; the
+// into it (short texts and the first few nodes live in the list itself, so
+// a list is never copied or moved); splitting and layout are linear in the text's length; the
 // current font object is resolved again at the start of every operation, so
 // a deleted font falls back to the built-in one.
 #pragma once
@@ -40,12 +41,22 @@ class TStringList {
   int32_t Count() const { return m_count; }
   // A new buffer of n code points plus the terminator, owned by the list.
   uint32_t* NewBuffer(size_t n);
-  uint32_t* Buffer() { return m_buffer.data(); }
+  uint32_t* Buffer() { return m_data; }
 
  private:
+  // Most texts have a few lines: their nodes come from here, not the heap.
+  static constexpr int32_t kInlineNodes = 8;
+  bool IsInline(const Node* n) const { return n >= m_inline && n < m_inline + kInlineNodes; }
+
   Node* m_first = nullptr;
   Node* m_last = nullptr;
   int32_t m_count = 0;
+  int32_t m_inlineUsed = 0;
+  Node m_inline[kInlineNodes];
+  // A short text's code points live in the list too; a longer one's on the heap.
+  static constexpr size_t kInlineCodes = 256;
+  uint32_t* m_data = nullptr;  // the buffer in use: m_small, m_buffer's, or null
+  uint32_t m_small[kInlineCodes];
   std::vector<uint32_t> m_buffer;
 };
 

@@ -214,6 +214,21 @@ void* VertexBuilder_Reserve(int32_t type, GPUTexture* texture, int32_t format, i
   return at;
 }
 
+void* VertexBuilder_ReserveAppend(int32_t type, GPUTexture* texture, int32_t format, int32_t n, int32_t requests) {
+  VertexBatch& b = g_batch;
+  // Exactly the cases in which each of the requests would take Reserve's
+  // appending path without growing the staging block.
+  if (n < 0 || texture != b.texture || type != b.type || format != b.format || GR_RenderStates().AnyDirty() != 0 ||
+      b.breakFlag || int64_t(b.count) + n > b.capacity ||
+      (uint64_t(b.count) + uint64_t(n)) * uint64_t(b.stride) > b.stagingSize) {
+    return nullptr;
+  }
+  g_stats.reservations += requests;
+  uint8_t* at = b.staging + size_t(b.count) * size_t(b.stride);
+  b.count += n;
+  return at;
+}
+
 void VertexBuilder_Unreserve(int32_t n) {
   if (n <= 0) return;
   g_batch.count = std::max(0, g_batch.count - n);

@@ -108,6 +108,12 @@ extern VertexBuilderHooks VertexBuilder_Hooks;
 // batcher or to anything that flushes. Null only for a request of more than
 // 1 GiB, which no caller makes (vertex buffers split their runs).
 void* VertexBuilder_Reserve(int32_t type, GPUTexture* texture, int32_t format, int32_t n);
+// Room for n more vertices only when the open batch takes them as it stands
+// (the same type, texture and format, no state change pending, not a strip
+// or fan, room left in the staging block): the batch then ends as `requests`
+// reservations adding up to n would leave it, each of them appending. Else
+// null and nothing changes; the caller reserves piece by piece instead.
+void* VertexBuilder_ReserveAppend(int32_t type, GPUTexture* texture, int32_t format, int32_t n, int32_t requests);
 // Gives back the last n reserved vertices (at most the caller's own last
 // reservation).
 void VertexBuilder_Unreserve(int32_t n);

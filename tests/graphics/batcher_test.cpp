@@ -212,6 +212,67 @@ TEST_F(BatcherTest, UnreserveAndForgetTexture) {
   EXPECT_EQ(GR_RenderStates().GetTexture(0), nullptr);
 }
 
+TEST_F(BatcherTest, AnAppendedRunIsTakenOnlyWhereEachOfItsPartsWouldAppend) {
+  // Staging warmed with the 16-byte format: 2048 bytes, a capacity of 128
+  // vertices that the 24-byte batches below inherit (room for only 85).
+  VertexBuilder_Reserve(kPrim_PointList, nullptr, 16, 100);
+  VertexBuilder_Unreserve(100);
+  VertexBuilder_Flush();
+  ASSERT_EQ(VertexBuilder_Stats().stagingBytes, 2048u);
+  struct Case {
+    const char* name;
+    int32_t type;
+    int texture;
+    int32_t format, n;
+    bool open, stateChange;
+  } refused[] = {
+      {"another texture", kPrim_TriangleList, 2, 24, 6, true, false},
+      {"another format", kPrim_TriangleList, 1, 16, 6, true, false},
+      {"another type", kPrim_LineList, 1, 24, 6, true, false},
+      {"a pending state change", kPrim_TriangleList, 1, 24, 6, true, true},
+      {"past the capacity", kPrim_TriangleList, 1, 24, 123, true, false},
+      {"within the capacity, past the staging bytes", kPrim_TriangleList, 1, 24, 84, true, false},
+      {"no open batch", kPrim_TriangleList, 1, 24, 6, false, false},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.name);
+    Recorder()->ClearRecording();
+    if (c.open) Quad(FakeTexture(1));
+    if (c.stateChange)
+      GR_RenderStates().SetRenderState(kRS_SrcBlend, GR_RenderStates().GetRenderState(kRS_SrcBlend) + 1);
+    const int64_t reservations = VertexBuilder_Stats().reservations;
+    EXPECT_EQ(VertexBuilder_ReserveAppend(c.type, FakeTexture(c.texture), c.format, c.n, 1), nullptr);
+    EXPECT_EQ(VertexBuilder_Stats().reservations, reservations);
+    VertexBuilder_Flush();
+    ASSERT_EQ(Draws().size(), c.open ? 1u : 0u);
+    if (c.open) {
+      EXPECT_EQ(Draws()[0].vertexCount, 6u);
+    }
+  }
+  // A strip never takes more vertices, even of its own key.
+  Recorder()->ClearRecording();
+  std::memset(VertexBuilder_Reserve(kPrim_TriangleStrip, FakeTexture(1), 24, 4), 0, 4 * 24);
+  EXPECT_EQ(VertexBuilder_ReserveAppend(kPrim_TriangleStrip, FakeTexture(1), 24, 2, 1), nullptr);
+  VertexBuilder_Flush();
+
+  // Taken: the run follows the batch's vertices and counts as its requests.
+  Recorder()->ClearRecording();
+  Quad(FakeTexture(1));
+  const int64_t reservations = VertexBuilder_Stats().reservations;
+  auto* run = static_cast<GR_Vertex24*>(VertexBuilder_ReserveAppend(kPrim_TriangleList, FakeTexture(1), 24, 12, 2));
+  ASSERT_NE(run, nullptr);
+  for (int i = 0; i < 12; ++i) run[i] = {0, 0, 0, float(100 + i), 0, 0};
+  EXPECT_EQ(VertexBuilder_Stats().reservations, reservations + 2);
+  Quad(FakeTexture(1));
+  VertexBuilder_Flush();
+  ASSERT_EQ(Draws().size(), 1u);
+  EXPECT_EQ(Draws()[0].vertexCount, 24u);
+  EXPECT_EQ(VertexAs<GR_Vertex24>(Draws()[0], 5).x, 5.0f);
+  EXPECT_EQ(VertexAs<GR_Vertex24>(Draws()[0], 6).x, 100.0f);
+  EXPECT_EQ(VertexAs<GR_Vertex24>(Draws()[0], 17).x, 111.0f);
+  EXPECT_EQ(VertexAs<GR_Vertex24>(Draws()[0], 23).x, 5.0f);
+}
+
 TEST_F(BatcherTest, FrozenBuffersDrawFromTheirOwnDeviceBuffer) {
   VertexBufferGPU frozen;
   ASSERT_TRUE(frozen.Create(16, 3, 0));

@@ -58,7 +58,7 @@ TEST_F(FontResourceTest, RecordsOfBothLayouts) {
   EXPECT_EQ(f->AscenderOffset(), 3);
   EXPECT_EQ(f->Ascender(), 11);
   EXPECT_EQ(f->GetSDFSpread(), 6);
-  EXPECT_TRUE(f->IsSDF());                  // a spread above 0 marks SDF
+  EXPECT_TRUE(f->IsSDF());                 // a spread above 0 marks SDF
   EXPECT_EQ(f->LineHeightUnscaled(), 14);  // line height 0: the tallest glyph
   EXPECT_FALSE(Font_Get(2)->IsSDF());
 
@@ -88,6 +88,13 @@ TEST_F(FontResourceTest, GlyphLookupFallsBackAndNeverWrapsCodesAbove0xFFFF) {
   // 0x10061 shares its low 16 bits with 'a' but is another character.
   EXPECT_EQ(f->GetGlyph(0x10061, false)->ch, 0x25AF);
   EXPECT_EQ(f->GetAdvance('z'), 6);
+  // Asked again (answered from the remembered index), then after the font
+  // lost its glyphs: the answer is the font's as it is now.
+  EXPECT_EQ(f->GetGlyph('a', false)->ch, 'a');
+  EXPECT_EQ(f->GetGlyph('z', true)->ch, 0x25AF);
+  f->Clear();
+  EXPECT_EQ(f->GetGlyph('a', false), nullptr);
+  EXPECT_EQ(f->GetAdvance('z'), 0);
 
   DataFileFontDesc bare;
   bare.name = "bare";

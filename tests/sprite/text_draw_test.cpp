@@ -106,6 +106,53 @@ TEST_F(TextDrawTest, MalformedAndLongTextsSplitSafelyAndInLinearTime) {
   EXPECT_EQ(list.Count(), 30000);
 }
 
+TEST_F(TextDrawTest, StrayContinuationBytesDecodeAsFontDecodingDoes) {
+  // Three continuation bytes decode as one code point though none is a lead
+  // byte: the line buffer must hold what decoding gives, short or long text.
+  for (size_t bytes : {30u, 300u, 3000u}) {
+    SCOPED_TRACE(bytes);
+    const std::string text(bytes, '\xBF');
+    std::vector<uint32_t> want = Font_DecodeUTF8(text.c_str());
+    want.pop_back();
+    TStringList list;
+    GR_Text_SplitLines(text.c_str(), -1, &list);
+    ASSERT_EQ(list.Count(), 1);
+    std::vector<uint32_t> got;
+    for (const uint32_t* p = list.First()->text; *p != 0; ++p) got.push_back(*p);
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(got.size(), bytes / 3);
+  }
+}
+
+TEST_F(TextDrawTest, LineQuadsSplitIntoBatchesWhereOneQuadAtATimeWould) {
+  // A fresh staging block grows by powers of two as batches outgrow it, so
+  // its first batches are cut short: 10 vertices of room, then 21, then 42.
+  VertexBuilder_CreateDeviceObjects();
+  ASSERT_EQ(VertexBuilder_Stats().stagingBytes, 0u);
+  Recorder()->ClearRecording();
+  auto batches = [] {
+    VertexBuilder_Flush();
+    std::vector<uint32_t> counts;
+    for (const GpuDrawRecord& d : Recorder()->Draws()) counts.push_back(d.vertexCount);
+    return counts;
+  };
+  CFontKvg* f = Font_Get(0);
+  const std::vector<uint32_t> eight = Font_DecodeUTF8("abcdefgh");
+  f->Draw(eight.data(), 0, 0, 0xFFFFFF, 1.0f);
+  EXPECT_EQ(batches(), (std::vector<uint32_t>{6, 18, 24}));
+  std::vector<float> lefts;
+  for (int i = 0; i < 8; ++i) lefts.push_back(float(10 * i) - 1.0f);
+  EXPECT_EQ(Lefts(Flushed()), lefts) << "every quad where its own reservation puts it";
+  // 13 quads with room for 42 vertices: 7 quads, then the block grows.
+  const std::vector<uint32_t> thirteen = Font_DecodeUTF8("abcdefghijklm");
+  f->Draw(thirteen.data(), 0, 0, 0xFFFFFF, 1.0f);
+  EXPECT_EQ(batches(), (std::vector<uint32_t>{42, 36}));
+  Recorder()->ClearRecording();
+  // Lines of one texture after each other share a batch.
+  GR_Text_Draw(0, 0, "ab\ncd", -1, -1);
+  EXPECT_EQ(batches(), (std::vector<uint32_t>{24}));
+}
+
 TEST_F(TextDrawTest, WhitespaceTable) {
   for (uint32_t c : {0u, 9u, 10u, 11u, 12u, 13u, 32u, 0x85u, 0x1680u, 0x180Eu, 0x2000u, 0x2006u, 0x2008u, 0x200Du,
                      0x2028u, 0x2029u, 0x205Fu, 0x3000u})

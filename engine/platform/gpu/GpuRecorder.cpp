@@ -86,6 +86,7 @@ void CGpuRecordingDevice::Impl::Destroy(uint32_t id) {
   const auto it = objects.find(id);
   std::unique_ptr<Obj> obj = std::move(it->second);
   objects.erase(it);
+  if (recent[id & (kRecentSlots - 1)] == obj.get()) recent[id & (kRecentSlots - 1)] = nullptr;
   // What it held goes after it is gone from the table, so chains of views
   // and resources unwind without revisiting it.
   switch (obj->kind) {

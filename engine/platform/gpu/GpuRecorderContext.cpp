@@ -328,7 +328,7 @@ int32_t CGpuRecordingDevice::Draw(uint32_t vertexCount, uint32_t startVertex) {
   const auto* vs = m->ObjectAs<ShaderObj>(c.vertexShader);
   const auto* layout = m->ObjectAs<LayoutObj>(c.layout);
   if (!vs->inputs.empty() && layout == nullptr) return m->Invalid("Draw: the vertex shader reads input, no layout");
-  if (layout != nullptr) {
+  if (layout != nullptr && (layout->id != m->fedLayout || vs->id != m->fedShader)) {
     // The layout must feed this shader, not only the one it was made for.
     for (const GpuShaderInput& input : vs->inputs) {
       const bool fed = std::any_of(layout->elements.begin(), layout->elements.end(), [&](const GpuRecordElement& e) {
@@ -339,6 +339,8 @@ int32_t CGpuRecordingDevice::Draw(uint32_t vertexCount, uint32_t startVertex) {
                        input.semantic.c_str(), input.index, vs->id);
       }
     }
+    m->fedLayout = layout->id;
+    m->fedShader = vs->id;
   }
   const auto* vb = m->ObjectAs<BufferObj>(c.vertexBuffer);
   if (layout != nullptr && !layout->elements.empty()) {

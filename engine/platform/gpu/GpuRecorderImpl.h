@@ -173,6 +173,9 @@ struct CGpuRecordingDevice::Impl {
   // The state block of the last draw, reused while nothing it holds changed.
   std::shared_ptr<const GpuDrawState> drawState;
   bool stateDirty = true;
+  // The last layout and vertex shader a draw found to fit each other. Both
+  // are unchangeable and ids are never reused, so the pair fits for good.
+  uint32_t fedLayout = 0, fedShader = 0;
 
   // Records a validation failure and returns code.
   int32_t Fail(int32_t code, const char* format, ...) __attribute__((format(printf, 3, 4)));
@@ -189,9 +192,17 @@ struct CGpuRecordingDevice::Impl {
   gpurec::Obj* FindResource(uint64_t handle, const char* call);
   gpurec::Obj* Object(uint32_t id) const {
     if (id == 0) return nullptr;
+    gpurec::Obj*& slot = recent[id & (kRecentSlots - 1)];
+    if (slot != nullptr && slot->id == id) return slot;
     const auto it = objects.find(id);
-    return it != objects.end() ? it->second.get() : nullptr;
+    if (it == objects.end()) return nullptr;
+    slot = it->second.get();
+    return slot;
   }
+  // In front of the table, by the id's low bits: draw after draw names the
+  // same few objects. A slot holds only a living object (Destroy empties it).
+  static constexpr uint32_t kRecentSlots = 256;
+  mutable gpurec::Obj* recent[kRecentSlots] = {};
   template <typename T>
   T* ObjectAs(uint32_t id) const {
     return static_cast<T*>(Object(id));

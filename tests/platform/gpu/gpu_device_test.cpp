@@ -219,6 +219,26 @@ TEST_F(GpuDeviceTest, ReleasedHandlesAreRefusedButViewsKeepTheirTexture) {
   EXPECT_EQ(dev->LiveObjects(), 0u);
 }
 
+TEST_F(GpuDeviceTest, ObjectsWhoseIdsShareTheLowBitsAreToldApart) {
+  // A vertex buffer and, 256 ids on, a constant buffer: looked up in turn,
+  // each call must find its own object, and a released one none.
+  const GpuBuffer vertices = MakeBuffer(64, kGpuUsageDefault, kGpuBindVertexBuffer);
+  for (int i = 0; i < 255; ++i) dev->Release(MakeBuffer(16, kGpuUsageDefault, kGpuBindConstantBuffer));
+  const GpuBuffer constants = MakeBuffer(16, kGpuUsageDefault, kGpuBindConstantBuffer);
+  ASSERT_EQ(GpuHandle_Id(constants.value), GpuHandle_Id(vertices.value) + 256);
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(dev->IASetVertexBuffer(vertices, 16, 0), kGpuOk);
+    EXPECT_EQ(dev->IASetVertexBuffer(constants, 16, 0), kGpuErrInvalidArg);
+    EXPECT_NE(TakeValidation().find("is not a vertex buffer"), std::string::npos);
+  }
+  EXPECT_EQ(dev->IASetVertexBuffer(GpuBuffer(), 16, 0), kGpuOk);
+  EXPECT_EQ(dev->Release(vertices), kGpuOk);
+  EXPECT_EQ(dev->IASetVertexBuffer(vertices, 16, 0), kGpuErrInvalidArg);
+  EXPECT_NE(TakeValidation().find("was released"), std::string::npos);
+  EXPECT_EQ(dev->VSSetConstantBuffers(0, 1, &constants), kGpuOk);
+  dev->Release(constants);
+}
+
 TEST_F(GpuDeviceTest, BackendNamesParse) {
   GpuBackendKind kind = GpuBackendKind::GL;
   EXPECT_TRUE(Gpu_ParseBackendName("record", &kind));

@@ -347,10 +347,26 @@ TEST_F(GpuDrawTest, DrawsThatCannotRunAreRefused) {
   dev->VSSetShader(lit);
   EXPECT_EQ(dev->Draw(3, 0), kGpuErrInvalidArg);
   EXPECT_NE(TakeValidation().find("does not provide NORMAL0"), std::string::npos);
+  // A fitting pair draws; the same shader with another layout is checked again.
+  const GpuInputElement withNormal[] = {{"POSITION", 0, kGpuFormatR32G32B32Float, 0, 0},
+                                        {"NORMAL", 0, kGpuFormatR32G32B32Float, 0, 12}};
+  GpuInputLayout fitting, positions;
+  ASSERT_EQ(dev->CreateInputLayout(withNormal, 2, normals.data(), normals.size(), &fitting), kGpuOk);
+  const std::vector<uint8_t> position = VertexCode({{"POSITION", 0}});
+  ASSERT_EQ(dev->CreateInputLayout(withNormal, 1, position.data(), position.size(), &positions), kGpuOk);
+  dev->IASetInputLayout(fitting);
+  EXPECT_EQ(dev->Draw(3, 0), kGpuOk);
+  dev->IASetInputLayout(positions);
+  EXPECT_EQ(dev->Draw(3, 0), kGpuErrInvalidArg);
+  EXPECT_NE(TakeValidation().find("does not provide NORMAL0"), std::string::npos);
+  dev->IASetInputLayout(fitting);
+  EXPECT_EQ(dev->Draw(3, 0), kGpuOk);
+  const size_t fitted = dev->Draws().size();
+  EXPECT_EQ(fitted, draws + 2);
   dev->VSSetShader(GpuVertexShader());
   EXPECT_EQ(dev->Draw(3, 0), kGpuErrInvalidArg);
   TakeValidation();
-  EXPECT_EQ(dev->Draws().size(), draws);
+  EXPECT_EQ(dev->Draws().size(), fitted);
 }
 
 }  // namespace
