@@ -19,16 +19,25 @@ namespace {
 
 void* g_window = nullptr;
 
+// The context this thread last made current through a device. Asking GL
+// which context is current costs more than most calls a device makes, and no
+// code but these contexts changes it; a context that goes or is being made
+// clears it, since creating one may change what is current.
+thread_local const CGpuGLDevice::Context* t_current = nullptr;
+
 class CGLSurfacelessContext final : public CGpuGLDevice::Context {
  public:
   CGLSurfacelessContext(EGLDisplay display, EGLContext context) : m_display(display), m_context(context) {}
   ~CGLSurfacelessContext() override {
+    if (t_current == this) t_current = nullptr;
     if (eglGetCurrentContext() == m_context) eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     eglDestroyContext(m_display, m_context);
   }
   bool MakeCurrent() override {
-    if (eglGetCurrentContext() == m_context) return true;
-    return eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, m_context) == EGL_TRUE;
+    if (t_current == this) return true;
+    if (eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, m_context) != EGL_TRUE) return false;
+    t_current = this;
+    return true;
   }
   void Swap() override { glFlush(); }
   bool HasWindow() const override { return false; }
@@ -46,8 +55,7 @@ EGLDisplay SurfacelessDisplay(std::string* why) {
   if (!tried) {
     tried = true;
     const char* extensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
-    auto getDisplay =
-        reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+    auto getDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
     if (extensions == nullptr || std::strstr(extensions, "EGL_MESA_platform_surfaceless") == nullptr ||
         getDisplay == nullptr) {
       failure = "EGL has no surfaceless platform (Mesa's EGL is needed)";
@@ -71,13 +79,9 @@ std::unique_ptr<CGpuGLDevice::Context> MakeSurfaceless(std::string* why) {
     *why = "EGL cannot bind the desktop OpenGL API";
     return nullptr;
   }
-  const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION,
-                               3,
-                               EGL_CONTEXT_MINOR_VERSION,
-                               3,
-                               EGL_CONTEXT_OPENGL_PROFILE_MASK,
-                               EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
-                               EGL_NONE};
+  const EGLint attributes[] = {
+      EGL_CONTEXT_MAJOR_VERSION,           3,       EGL_CONTEXT_MINOR_VERSION, 3, EGL_CONTEXT_OPENGL_PROFILE_MASK,
+      EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
   EGLContext context = eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
   if (context == EGL_NO_CONTEXT) {
     *why = "EGL gives no OpenGL 3.3 core context";
@@ -96,12 +100,15 @@ class CGLWindowContext final : public CGpuGLDevice::Context {
  public:
   CGLWindowContext(SDL_Window* window, SDL_GLContext context) : m_window(window), m_context(context) {}
   ~CGLWindowContext() override {
+    t_current = nullptr;  // the next line leaves no context current
     SDL_GL_MakeCurrent(m_window, nullptr);
     SDL_GL_DeleteContext(m_context);
   }
   bool MakeCurrent() override {
-    if (SDL_GL_GetCurrentContext() == m_context) return true;
-    return SDL_GL_MakeCurrent(m_window, m_context) == 0;
+    if (t_current == this) return true;
+    if (SDL_GL_MakeCurrent(m_window, m_context) != 0) return false;
+    t_current = this;
+    return true;
   }
   void Swap() override { SDL_GL_SwapWindow(m_window); }
   bool HasWindow() const override { return true; }
@@ -118,6 +125,7 @@ std::unique_ptr<CGpuGLDevice::Context> MakeWindowContext(SDL_Window* window, std
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  t_current = nullptr;  // a new SDL context is made current on creation
   SDL_GLContext context = SDL_GL_CreateContext(window);
   if (context == nullptr) {
     *why = std::string("SDL gives no OpenGL 3.3 core context: ") + SDL_GetError();
