@@ -4,6 +4,8 @@
 // context and destroys it with itself. Presenting draws the chain buffer
 // into the window's back buffer upside down, since a window stores its
 // bottom row first and every texture here stores its top row first.
+#include <atomic>
+#include <cstdint>
 #include <cstring>
 
 #include <EGL/egl.h>
@@ -19,24 +21,27 @@ namespace {
 
 void* g_window = nullptr;
 
-// The context this thread last made current through a device. Asking GL
-// which context is current costs more than most calls a device makes, and no
-// code but these contexts changes it; a context that goes or is being made
-// clears it, since creating one may change what is current.
-thread_local const CGpuGLDevice::Context* t_current = nullptr;
+// The serial of the context this thread last made current through a device
+// (0: none). Asking GL which context is current costs more than most calls a
+// device makes, and no code but these contexts changes it; a context that
+// goes or is being made clears it, since creating one may change what is
+// current. Serials are never reused, so a new context at a dead one's
+// address is never taken for current.
+thread_local uint64_t t_current = 0;
+std::atomic<uint64_t> g_nextSerial{1};
 
 class CGLSurfacelessContext final : public CGpuGLDevice::Context {
  public:
   CGLSurfacelessContext(EGLDisplay display, EGLContext context) : m_display(display), m_context(context) {}
   ~CGLSurfacelessContext() override {
-    if (t_current == this) t_current = nullptr;
+    if (t_current == m_serial) t_current = 0;
     if (eglGetCurrentContext() == m_context) eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     eglDestroyContext(m_display, m_context);
   }
   bool MakeCurrent() override {
-    if (t_current == this) return true;
+    if (t_current == m_serial) return true;
     if (eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, m_context) != EGL_TRUE) return false;
-    t_current = this;
+    t_current = m_serial;
     return true;
   }
   void Swap() override { glFlush(); }
@@ -46,6 +51,7 @@ class CGLSurfacelessContext final : public CGpuGLDevice::Context {
  private:
   EGLDisplay m_display;
   EGLContext m_context;
+  const uint64_t m_serial = g_nextSerial++;
 };
 
 EGLDisplay SurfacelessDisplay(std::string* why) {
@@ -100,14 +106,14 @@ class CGLWindowContext final : public CGpuGLDevice::Context {
  public:
   CGLWindowContext(SDL_Window* window, SDL_GLContext context) : m_window(window), m_context(context) {}
   ~CGLWindowContext() override {
-    t_current = nullptr;  // the next line leaves no context current
+    t_current = 0;  // the next line leaves no context current
     SDL_GL_MakeCurrent(m_window, nullptr);
     SDL_GL_DeleteContext(m_context);
   }
   bool MakeCurrent() override {
-    if (t_current == this) return true;
+    if (t_current == m_serial) return true;
     if (SDL_GL_MakeCurrent(m_window, m_context) != 0) return false;
-    t_current = this;
+    t_current = m_serial;
     return true;
   }
   void Swap() override { SDL_GL_SwapWindow(m_window); }
@@ -119,13 +125,14 @@ class CGLWindowContext final : public CGpuGLDevice::Context {
  private:
   SDL_Window* m_window;
   SDL_GLContext m_context;
+  const uint64_t m_serial = g_nextSerial++;
 };
 
 std::unique_ptr<CGpuGLDevice::Context> MakeWindowContext(SDL_Window* window, std::string* why) {
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-  t_current = nullptr;  // a new SDL context is made current on creation
+  t_current = 0;  // a new SDL context is made current on creation
   SDL_GLContext context = SDL_GL_CreateContext(window);
   if (context == nullptr) {
     *why = std::string("SDL gives no OpenGL 3.3 core context: ") + SDL_GetError();
