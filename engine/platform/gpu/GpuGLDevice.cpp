@@ -366,8 +366,12 @@ int32_t CGpuGLDevice::CreateBuffer(const GpuBufferDesc& desc, const GpuSubresour
       zero.assign(desc.byteWidth, 0);
       data = zero.data();
     }
-    glBufferData(GL_COPY_WRITE_BUFFER, desc.byteWidth, data,
-                 desc.usage == kGpuUsageDynamic ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
+    // Constant buffers are rewritten all the time; so marked, the driver
+    // takes each update as expected (a buffer marked static has it report
+    // every update as misuse, which costs a formatted message each time).
+    const bool rewritten = desc.usage == kGpuUsageDynamic ||
+                           (desc.usage == kGpuUsageDefault && (desc.bindFlags & kGpuBindConstantBuffer) != 0);
+    glBufferData(GL_COPY_WRITE_BUFFER, desc.byteWidth, data, rewritten ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
     if (glGetError() == GL_OUT_OF_MEMORY) {
       glDeleteBuffers(1, &buffer->name);
       return kGpuErrOutOfMemory;
