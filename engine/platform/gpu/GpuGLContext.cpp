@@ -18,25 +18,25 @@ namespace {
 
 GLenum GLBlendFactor(uint32_t v) {
   static const GLenum kTable[] = {GL_ZERO,
-                                  GL_ZERO,                  // 1 zero
-                                  GL_ONE,                   // 2
-                                  GL_SRC_COLOR,             // 3
-                                  GL_ONE_MINUS_SRC_COLOR,   // 4
-                                  GL_SRC_ALPHA,             // 5
-                                  GL_ONE_MINUS_SRC_ALPHA,   // 6
-                                  GL_DST_ALPHA,             // 7
-                                  GL_ONE_MINUS_DST_ALPHA,   // 8
-                                  GL_DST_COLOR,             // 9
-                                  GL_ONE_MINUS_DST_COLOR,   // 10
-                                  GL_SRC_ALPHA_SATURATE,    // 11
-                                  GL_ZERO,                  // 12: no factor
-                                  GL_ZERO,                  // 13: no factor
-                                  GL_CONSTANT_COLOR,        // 14
+                                  GL_ZERO,                      // 1 zero
+                                  GL_ONE,                       // 2
+                                  GL_SRC_COLOR,                 // 3
+                                  GL_ONE_MINUS_SRC_COLOR,       // 4
+                                  GL_SRC_ALPHA,                 // 5
+                                  GL_ONE_MINUS_SRC_ALPHA,       // 6
+                                  GL_DST_ALPHA,                 // 7
+                                  GL_ONE_MINUS_DST_ALPHA,       // 8
+                                  GL_DST_COLOR,                 // 9
+                                  GL_ONE_MINUS_DST_COLOR,       // 10
+                                  GL_SRC_ALPHA_SATURATE,        // 11
+                                  GL_ZERO,                      // 12: no factor
+                                  GL_ZERO,                      // 13: no factor
+                                  GL_CONSTANT_COLOR,            // 14
                                   GL_ONE_MINUS_CONSTANT_COLOR,  // 15
-                                  GL_SRC1_COLOR,            // 16
-                                  GL_ONE_MINUS_SRC1_COLOR,  // 17
-                                  GL_SRC1_ALPHA,            // 18
-                                  GL_ONE_MINUS_SRC1_ALPHA};  // 19
+                                  GL_SRC1_COLOR,                // 16
+                                  GL_ONE_MINUS_SRC1_COLOR,      // 17
+                                  GL_SRC1_ALPHA,                // 18
+                                  GL_ONE_MINUS_SRC1_ALPHA};     // 19
   return v < sizeof kTable / sizeof kTable[0] ? kTable[v] : GL_ZERO;
 }
 
@@ -46,24 +46,29 @@ GLenum GLBlendOp(uint32_t v) {
 }
 
 GLenum GLCompare(uint32_t v) {
-  static const GLenum kTable[] = {GL_ALWAYS, GL_NEVER,    GL_LESS,     GL_EQUAL, GL_LEQUAL,
+  static const GLenum kTable[] = {GL_ALWAYS,  GL_NEVER,    GL_LESS,   GL_EQUAL, GL_LEQUAL,
                                   GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
   return v < 9 ? kTable[v] : GL_ALWAYS;
 }
 
 GLenum GLStencilOp(uint32_t v) {
-  static const GLenum kTable[] = {GL_KEEP, GL_KEEP,   GL_ZERO,   GL_REPLACE,   GL_INCR,
+  static const GLenum kTable[] = {GL_KEEP, GL_KEEP,   GL_ZERO,      GL_REPLACE,  GL_INCR,
                                   GL_DECR, GL_INVERT, GL_INCR_WRAP, GL_DECR_WRAP};
   return v < 9 ? kTable[v] : GL_KEEP;
 }
 
 GLenum GLTopology(GpuTopology t) {
   switch (t) {
-    case kGpuTopologyPointList: return GL_POINTS;
-    case kGpuTopologyLineList: return GL_LINES;
-    case kGpuTopologyLineStrip: return GL_LINE_STRIP;
-    case kGpuTopologyTriangleStrip: return GL_TRIANGLE_STRIP;
-    default: return GL_TRIANGLES;
+    case kGpuTopologyPointList:
+      return GL_POINTS;
+    case kGpuTopologyLineList:
+      return GL_LINES;
+    case kGpuTopologyLineStrip:
+      return GL_LINE_STRIP;
+    case kGpuTopologyTriangleStrip:
+      return GL_TRIANGLE_STRIP;
+    default:
+      return GL_TRIANGLES;
   }
 }
 
@@ -317,8 +322,8 @@ int32_t CGpuGLDevice::IASetInputLayout(GpuInputLayout layout) {
   GL_ENTER();
   auto* obj = Get<GLLayoutObj>(layout.value, GpuObjectKind::InputLayout);
   if (obj == nullptr && layout) return kGpuErrInvalidArg;
+  if (m_ctx.layout != (obj != nullptr ? obj->id : 0)) m_inputDirty = true;
   Bind(&m_ctx.layout, obj != nullptr ? obj->id : 0);
-  m_inputDirty = true;
   return kGpuOk;
 }
 
@@ -335,9 +340,8 @@ int32_t CGpuGLDevice::IASetVertexBuffer(GpuBuffer buffer, uint32_t stride, uint3
   if ((obj == nullptr && buffer) || (obj != nullptr && (obj->desc.bindFlags & kGpuBindVertexBuffer) == 0)) {
     return kGpuErrInvalidArg;
   }
-  if (m_ctx.vertexBuffer != (obj != nullptr ? obj->id : 0) || m_ctx.stride != stride || m_ctx.offset != offset) {
-    m_inputDirty = true;
-  }
+  // A new offset alone moves only the first vertex (Draw): see InputSplit.
+  if (m_ctx.vertexBuffer != (obj != nullptr ? obj->id : 0) || m_ctx.stride != stride) m_inputDirty = true;
   Bind(&m_ctx.vertexBuffer, obj != nullptr ? obj->id : 0);
   m_ctx.stride = stride;
   m_ctx.offset = offset;
@@ -377,7 +381,11 @@ int32_t GLSetConstants(CGpuGLDevice* d, uint32_t* slots, uint32_t base, uint32_t
     }
   }
   for (uint32_t i = 0; i < count; ++i) {
-    d->Bind(&slots[start + i], objs[i] != nullptr ? objs[i]->id : 0);
+    // GL already holds a slot's buffer (a bound buffer cannot die), and
+    // binding it again would have the driver look at the stage anew.
+    const uint32_t id = objs[i] != nullptr ? objs[i]->id : 0;
+    if (slots[start + i] == id) continue;
+    d->Bind(&slots[start + i], id);
     glBindBufferBase(GL_UNIFORM_BUFFER, base + start + i, objs[i] != nullptr ? objs[i]->name : 0);
   }
   return kGpuOk;
@@ -403,21 +411,30 @@ int32_t CGpuGLDevice::PSSetShaderResources(uint32_t startSlot, uint32_t count, c
     objs[i] = Get<GLViewObj>(views[i].value, GpuObjectKind::ShaderResourceView);
     if (objs[i] == nullptr && views[i]) return kGpuErrInvalidArg;
   }
+  bool moved = false;
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t slot = startSlot + i;
-    Bind(&m_ctx.views[slot], objs[i] != nullptr ? objs[i]->id : 0);
+    const uint32_t id = objs[i] != nullptr ? objs[i]->id : 0;
+    // Binding the same view again changes nothing in GL, as long as its
+    // texture still shows that view's levels.
+    if (m_ctx.views[slot] == id && (objs[i] == nullptr || ObjectAs<GLTextureObj>(objs[i]->texture)->levelsView == id)) {
+      continue;
+    }
+    Bind(&m_ctx.views[slot], id);
+    moved = true;
     glActiveTexture(GL_TEXTURE0 + slot);
     glBindTexture(GL_TEXTURE_2D, 0);
     glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, 0);
     if (objs[i] == nullptr) continue;
-    const auto* tex = ObjectAs<GLTextureObj>(objs[i]->texture);
+    auto* tex = ObjectAs<GLTextureObj>(objs[i]->texture);
     glBindTexture(tex->target, tex->name);
     if (tex->target == GL_TEXTURE_2D) {
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, GLint(objs[i]->firstMip));
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, GLint(objs[i]->firstMip + objs[i]->mipCount - 1));
     }
+    tex->levelsView = id;
   }
-  glActiveTexture(GL_TEXTURE0 + kScratchUnit);
+  if (moved) glActiveTexture(GL_TEXTURE0 + kScratchUnit);
   return kGpuOk;
 }
 
@@ -438,8 +455,7 @@ int32_t CGpuGLDevice::PSSetSamplers(uint32_t startSlot, uint32_t count, const Gp
   return kGpuOk;
 }
 
-int32_t CGpuGLDevice::OMSetRenderTargets(uint32_t count, const GpuRenderTargetView* views,
-                                         GpuDepthStencilView depth) {
+int32_t CGpuGLDevice::OMSetRenderTargets(uint32_t count, const GpuRenderTargetView* views, GpuDepthStencilView depth) {
   GL_ENTER();
   if (count > 4 || (count > 0 && views == nullptr)) return kGpuErrInvalidArg;
   uint32_t ids[4] = {};
@@ -578,13 +594,15 @@ int32_t CGpuGLDevice::Draw(uint32_t vertexCount, uint32_t startVertex) {
   if (m_ctx.vertexShader == 0 || m_ctx.pixelShader == 0 || m_ctx.topology == kGpuTopologyUndefined) {
     return Refuse(kGpuErrInvalidArg, "Draw: no shaders or no topology");
   }
-  GLProgram* program = ProgramFor(m_ctx.vertexShader, m_ctx.pixelShader);
-  if (!program->ok) return kGpuErrInvalidArg;
   if (m_linkedVs != m_ctx.vertexShader || m_linkedPs != m_ctx.pixelShader) {
+    GLProgram* program = ProgramFor(m_ctx.vertexShader, m_ctx.pixelShader);
+    if (!program->ok) return kGpuErrInvalidArg;
     glUseProgram(program->name);
     m_linkedVs = m_ctx.vertexShader;
     m_linkedPs = m_ctx.pixelShader;
   }
+  const InputSplit split = SplitInputOffset(m_ctx.offset, m_ctx.stride, startVertex);
+  if (split.pointerBase != m_pointerBase) m_inputDirty = true;
   if (m_inputDirty) {
     const auto* vs = ObjectAs<GLShaderObj>(m_ctx.vertexShader);
     const auto* layout = ObjectAs<GLLayoutObj>(m_ctx.layout);
@@ -597,7 +615,8 @@ int32_t CGpuGLDevice::Draw(uint32_t vertexCount, uint32_t startVertex) {
     for (size_t i = 0; i < inputs.size(); ++i) {
       const GLLayoutObj::Element* e = nullptr;
       for (const GLLayoutObj::Element& candidate : layout->elements) {
-        if (candidate.index == inputs[i].index && GpuShaderCode_SemanticEquals(candidate.semantic, inputs[i].semantic)) {
+        if (candidate.index == inputs[i].index &&
+            GpuShaderCode_SemanticEquals(candidate.semantic, inputs[i].semantic)) {
           e = &candidate;
         }
       }
@@ -606,7 +625,7 @@ int32_t CGpuGLDevice::Draw(uint32_t vertexCount, uint32_t startVertex) {
                       inputs[i].index);
       }
       const auto location = GLuint(i);
-      const auto* at = reinterpret_cast<const void*>(uintptr_t(m_ctx.offset + e->offset));
+      const auto* at = reinterpret_cast<const void*>(uintptr_t(split.pointerBase) + e->offset);
       const auto stride = GLsizei(m_ctx.stride);
       switch (e->format) {
         case kGpuFormatR8G8B8A8Unorm:
@@ -623,8 +642,9 @@ int32_t CGpuGLDevice::Draw(uint32_t vertexCount, uint32_t startVertex) {
     }
     for (size_t i = inputs.size(); i < 16; ++i) glDisableVertexAttribArray(GLuint(i));
     m_inputDirty = false;
+    m_pointerBase = split.pointerBase;
   }
-  glDrawArrays(GLTopology(m_ctx.topology), GLint(startVertex), GLsizei(vertexCount));
+  glDrawArrays(GLTopology(m_ctx.topology), split.first, GLsizei(vertexCount));
   return kGpuOk;
 }
 
@@ -649,18 +669,25 @@ GLResource GLFindResource(CGpuGLDevice* d, uint64_t handle) {
 
 }  // namespace
 
-int32_t CGpuGLDevice::UpdateSubresource(GpuResource resource, uint32_t subresource, const GpuBox* box,
-                                        const void* data, uint32_t rowPitch, uint32_t depthPitch) {
+int32_t CGpuGLDevice::UpdateSubresource(GpuResource resource, uint32_t subresource, const GpuBox* box, const void* data,
+                                        uint32_t rowPitch, uint32_t depthPitch) {
   (void)depthPitch;
   GL_ENTER();
   GLResource r = GLFindResource(this, resource.value);
   if (data == nullptr) return kGpuErrInvalidArg;
   if (r.buffer != nullptr) {
-    const uint32_t left = box != nullptr ? box->left : 0, right = box != nullptr ? box->right : r.buffer->desc.byteWidth;
+    const uint32_t left = box != nullptr ? box->left : 0,
+                   right = box != nullptr ? box->right : r.buffer->desc.byteWidth;
     if (subresource != 0 || left > right || right > r.buffer->desc.byteWidth || r.buffer->name == 0) {
       return kGpuErrInvalidArg;
     }
-    glBindBuffer(GL_COPY_WRITE_BUFFER, r.buffer->name);
+    GLBufferObj* b = r.buffer;
+    if (b->shadowKnown) {
+      uint8_t* held = b->shadow.data() + left;
+      if (std::memcmp(held, data, right - left) == 0) return kGpuOk;
+      std::memcpy(held, data, right - left);
+    }
+    glBindBuffer(GL_COPY_WRITE_BUFFER, b->name);
     glBufferSubData(GL_COPY_WRITE_BUFFER, left, right - left, data);
     return kGpuOk;
   }
@@ -726,6 +753,7 @@ int32_t CGpuGLDevice::CopyResource(GpuResource destination, GpuResource source) 
   GLResource d = GLFindResource(this, destination.value), s = GLFindResource(this, source.value);
   if (d.buffer != nullptr && s.buffer != nullptr) {
     if (d.buffer->desc.byteWidth != s.buffer->desc.byteWidth) return kGpuErrInvalidArg;
+    d.buffer->shadowKnown = false;
     const auto size = GLsizeiptr(s.buffer->desc.byteWidth);
     if (d.buffer->name != 0 && s.buffer->name != 0) {
       glBindBuffer(GL_COPY_READ_BUFFER, s.buffer->name);
@@ -769,6 +797,7 @@ int32_t CGpuGLDevice::CopySubresourceRegion(GpuResource destination, uint32_t de
     if (left > right || right > s.buffer->desc.byteWidth || uint64_t(x) + (right - left) > d.buffer->desc.byteWidth) {
       return kGpuErrInvalidArg;
     }
+    d.buffer->shadowKnown = false;
     std::vector<uint8_t> bytes(right - left);
     if (s.buffer->name != 0) {
       glBindBuffer(GL_COPY_READ_BUFFER, s.buffer->name);
@@ -843,10 +872,10 @@ int32_t CGpuGLDevice::Map(GpuResource resource, uint32_t subresource, GpuMapType
   if (r.buffer != nullptr) {
     GLBufferObj* b = r.buffer;
     if (subresource != 0 || b->mapped) return kGpuErrInvalidArg;
+    b->shadowKnown = false;  // the caller writes what it likes
     if (b->desc.usage == kGpuUsageStaging) {
       out->data = b->cpu.data();
-    } else if (b->desc.usage == kGpuUsageDynamic &&
-               (type == kGpuMapWriteDiscard || type == kGpuMapWriteNoOverwrite)) {
+    } else if (b->desc.usage == kGpuUsageDynamic && (type == kGpuMapWriteDiscard || type == kGpuMapWriteNoOverwrite)) {
       // Discard orphans the storage draws still read; no-overwrite promises
       // not to touch what they read, so neither waits for them.
       glBindBuffer(GL_COPY_WRITE_BUFFER, b->name);

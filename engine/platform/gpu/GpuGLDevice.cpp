@@ -26,27 +26,57 @@ using namespace gpugl;
 bool gpugl::GLFormat_Get(GpuFormat format, GLFormat* out) {
   GLFormat f;
   switch (format) {
-    case kGpuFormatR32G32B32A32Float: f = {GL_RGBA32F, GL_RGBA, GL_FLOAT}; break;
-    case kGpuFormatR16G16B16A16Float: f = {GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT}; break;
-    case kGpuFormatR32G32Float: f = {GL_RG32F, GL_RG, GL_FLOAT}; break;
-    case kGpuFormatR8G8B8A8Unorm: f = {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE}; break;
-    case kGpuFormatR8G8B8A8Uint: f = {GL_RGBA8UI, GL_RGBA_INTEGER, GL_UNSIGNED_BYTE, false, false, true}; break;
-    case kGpuFormatR32Float: f = {GL_R32F, GL_RED, GL_FLOAT}; break;
+    case kGpuFormatR32G32B32A32Float:
+      f = {GL_RGBA32F, GL_RGBA, GL_FLOAT};
+      break;
+    case kGpuFormatR16G16B16A16Float:
+      f = {GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT};
+      break;
+    case kGpuFormatR32G32Float:
+      f = {GL_RG32F, GL_RG, GL_FLOAT};
+      break;
+    case kGpuFormatR8G8B8A8Unorm:
+      f = {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE};
+      break;
+    case kGpuFormatR8G8B8A8Uint:
+      f = {GL_RGBA8UI, GL_RGBA_INTEGER, GL_UNSIGNED_BYTE, false, false, true};
+      break;
+    case kGpuFormatR32Float:
+      f = {GL_R32F, GL_RED, GL_FLOAT};
+      break;
     case kGpuFormatR24G8Typeless:
     case kGpuFormatD24UnormS8Uint:
     case kGpuFormatR24UnormX8Typeless:
       f = {GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, false, true};
       break;
-    case kGpuFormatR8G8Unorm: f = {GL_RG8, GL_RG, GL_UNSIGNED_BYTE}; break;
-    case kGpuFormatR16Float: f = {GL_R16F, GL_RED, GL_HALF_FLOAT}; break;
-    case kGpuFormatR8Unorm: f = {GL_R8, GL_RED, GL_UNSIGNED_BYTE}; break;
-    case kGpuFormatBC1Unorm: f = {GL_COMPRESSED_RGBA_S3TC_DXT1_EXT, 0, 0, true}; break;
-    case kGpuFormatBC2Unorm: f = {GL_COMPRESSED_RGBA_S3TC_DXT3_EXT, 0, 0, true}; break;
-    case kGpuFormatBC3Unorm: f = {GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, 0, 0, true}; break;
-    case kGpuFormatBC7Unorm: f = {GL_COMPRESSED_RGBA_BPTC_UNORM, 0, 0, true}; break;
-    case kGpuFormatB8G8R8A8Unorm: f = {GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE}; break;
+    case kGpuFormatR8G8Unorm:
+      f = {GL_RG8, GL_RG, GL_UNSIGNED_BYTE};
+      break;
+    case kGpuFormatR16Float:
+      f = {GL_R16F, GL_RED, GL_HALF_FLOAT};
+      break;
+    case kGpuFormatR8Unorm:
+      f = {GL_R8, GL_RED, GL_UNSIGNED_BYTE};
+      break;
+    case kGpuFormatBC1Unorm:
+      f = {GL_COMPRESSED_RGBA_S3TC_DXT1_EXT, 0, 0, true};
+      break;
+    case kGpuFormatBC2Unorm:
+      f = {GL_COMPRESSED_RGBA_S3TC_DXT3_EXT, 0, 0, true};
+      break;
+    case kGpuFormatBC3Unorm:
+      f = {GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, 0, 0, true};
+      break;
+    case kGpuFormatBC7Unorm:
+      f = {GL_COMPRESSED_RGBA_BPTC_UNORM, 0, 0, true};
+      break;
+    case kGpuFormatB8G8R8A8Unorm:
+      f = {GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE};
+      break;
     // B in bits 0-3 up to A in 12-15: the reversed packing of BGRA.
-    case kGpuFormatB4G4R4A4Unorm: f = {GL_RGBA4, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV}; break;
+    case kGpuFormatB4G4R4A4Unorm:
+      f = {GL_RGBA4, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV};
+      break;
     default:
       return false;
   }
@@ -336,11 +366,20 @@ int32_t CGpuGLDevice::CreateBuffer(const GpuBufferDesc& desc, const GpuSubresour
       zero.assign(desc.byteWidth, 0);
       data = zero.data();
     }
-    glBufferData(GL_COPY_WRITE_BUFFER, desc.byteWidth, data,
-                 desc.usage == kGpuUsageDynamic ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
+    // Constant buffers are rewritten all the time; so marked, the driver
+    // takes each update as expected (a buffer marked static has it report
+    // every update as misuse, which costs a formatted message each time).
+    const bool rewritten = desc.usage == kGpuUsageDynamic ||
+                           (desc.usage == kGpuUsageDefault && (desc.bindFlags & kGpuBindConstantBuffer) != 0);
+    glBufferData(GL_COPY_WRITE_BUFFER, desc.byteWidth, data, rewritten ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
     if (glGetError() == GL_OUT_OF_MEMORY) {
       glDeleteBuffers(1, &buffer->name);
       return kGpuErrOutOfMemory;
+    }
+    if ((desc.bindFlags & kGpuBindConstantBuffer) != 0) {
+      const auto* bytes = static_cast<const uint8_t*>(data);
+      buffer->shadow.assign(bytes, bytes + desc.byteWidth);
+      buffer->shadowKnown = true;
     }
   }
   out->value = Add(std::move(buffer), GpuObjectKind::Buffer);
@@ -364,8 +403,7 @@ void CGpuGLDevice::WriteRegion(GLTextureObj* texture, uint32_t level, uint32_t x
     glCompressedTexSubImage2D(GL_TEXTURE_2D, level_, GLint(x), GLint(y), GLsizei(w), GLsizei(h), f.internal,
                               GLsizei(tight.size()), tight.data());
   } else {
-    glTexSubImage2D(GL_TEXTURE_2D, level_, GLint(x), GLint(y), GLsizei(w), GLsizei(h), f.format, f.type,
-                    tight.data());
+    glTexSubImage2D(GL_TEXTURE_2D, level_, GLint(x), GLint(y), GLsizei(w), GLsizei(h), f.format, f.type, tight.data());
   }
 }
 
@@ -386,8 +424,7 @@ bool CGpuGLDevice::ReadLevel(GLTextureObj* texture, uint32_t level, std::vector<
   return true;
 }
 
-int32_t CGpuGLDevice::CreateTexture2D(const GpuTexture2DDesc& desc, const GpuSubresourceData* init,
-                                      GpuTexture2D* out) {
+int32_t CGpuGLDevice::CreateTexture2D(const GpuTexture2DDesc& desc, const GpuSubresourceData* init, GpuTexture2D* out) {
   GLClearOut(out);
   GL_ENTER();
   GLFormat f;
@@ -421,9 +458,8 @@ int32_t CGpuGLDevice::CreateTexture2D(const GpuTexture2DDesc& desc, const GpuSub
   if (cpuOnly || desc.usage == kGpuUsageDynamic) {
     for (uint32_t level = 0; level < mips; ++level) {
       const uint32_t w = GpuFormat_MipSize(desc.width, level), h = GpuFormat_MipSize(desc.height, level);
-      texture->cpu.emplace_back(static_cast<size_t>(GpuFormat_RowBytes(desc.format, w)) *
-                                    GpuFormat_RowCount(desc.format, h),
-                                0);
+      texture->cpu.emplace_back(
+          static_cast<size_t>(GpuFormat_RowBytes(desc.format, w)) * GpuFormat_RowCount(desc.format, h), 0);
     }
   }
   if (!cpuOnly) {
@@ -441,8 +477,7 @@ int32_t CGpuGLDevice::CreateTexture2D(const GpuTexture2DDesc& desc, const GpuSub
         if (f.compressed) {
           const auto size = GLsizei(GpuFormat_RowBytes(desc.format, w) * GpuFormat_RowCount(desc.format, h));
           std::vector<uint8_t> zero(static_cast<size_t>(size), 0);
-          glCompressedTexImage2D(GL_TEXTURE_2D, GLint(level), f.internal, GLsizei(w), GLsizei(h), 0, size,
-                                 zero.data());
+          glCompressedTexImage2D(GL_TEXTURE_2D, GLint(level), f.internal, GLsizei(w), GLsizei(h), 0, size, zero.data());
         } else {
           glTexImage2D(GL_TEXTURE_2D, GLint(level), GLint(f.internal), GLsizei(w), GLsizei(h), 0, f.format, f.type,
                        nullptr);
@@ -579,11 +614,16 @@ namespace {
 
 GLint GLAddress(GpuAddressMode mode) {
   switch (mode) {
-    case kGpuAddressWrap: return GL_REPEAT;
-    case kGpuAddressMirror: return GL_MIRRORED_REPEAT;
-    case kGpuAddressBorder: return GL_CLAMP_TO_BORDER;
-    case kGpuAddressClamp: return GL_CLAMP_TO_EDGE;
-    default: return GL_MIRROR_CLAMP_TO_EDGE;  // 5: mirror once
+    case kGpuAddressWrap:
+      return GL_REPEAT;
+    case kGpuAddressMirror:
+      return GL_MIRRORED_REPEAT;
+    case kGpuAddressBorder:
+      return GL_CLAMP_TO_BORDER;
+    case kGpuAddressClamp:
+      return GL_CLAMP_TO_EDGE;
+    default:
+      return GL_MIRROR_CLAMP_TO_EDGE;  // 5: mirror once
   }
 }
 
@@ -702,10 +742,10 @@ int32_t CGpuGLDevice::CheckMultisampleQualityLevels(GpuFormat format, uint32_t s
   uint32_t support = 0;
   CheckFormatSupport(format, &support);
   if ((support & kGpuSupportTexture2D) == 0) return kGpuOk;
-  const bool target = (support & (kGpuSupportRenderTarget | kGpuSupportDepthStencil)) != 0 ||
-                      format == kGpuFormatR24G8Typeless;
-  if (sampleCount == 1 || (target && static_cast<int32_t>(sampleCount) <= m_maxSamples &&
-                           (sampleCount & (sampleCount - 1)) == 0)) {
+  const bool target =
+      (support & (kGpuSupportRenderTarget | kGpuSupportDepthStencil)) != 0 || format == kGpuFormatR24G8Typeless;
+  if (sampleCount == 1 ||
+      (target && static_cast<int32_t>(sampleCount) <= m_maxSamples && (sampleCount & (sampleCount - 1)) == 0)) {
     *levels = 1;
   }
   return kGpuOk;
@@ -718,9 +758,9 @@ int32_t CGpuGLDevice::CheckFormatSupport(GpuFormat format, uint32_t* support) {
   const GpuFormatInfo* info = GpuFormat_Info(format);
   GLFormat f;
   if (info == nullptr || !GLFormat_Get(format, &f)) return kGpuErrFail;
-  const bool missing = ((format == kGpuFormatBC1Unorm || format == kGpuFormatBC2Unorm || format == kGpuFormatBC3Unorm) &&
-                        !m_s3tc) ||
-                       (format == kGpuFormatBC7Unorm && !m_bptc);
+  const bool missing =
+      ((format == kGpuFormatBC1Unorm || format == kGpuFormatBC2Unorm || format == kGpuFormatBC3Unorm) && !m_s3tc) ||
+      (format == kGpuFormatBC7Unorm && !m_bptc);
   *support = missing ? (info->defaultSupport & kGpuSupportVertexBuffer) : info->defaultSupport;
   return *support != 0 ? kGpuOk : kGpuErrFail;
 }

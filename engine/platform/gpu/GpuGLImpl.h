@@ -41,6 +41,11 @@ struct GLBufferObj final : GLObj {
   GLuint name = 0;           // 0 for staging buffers, which live in cpu
   std::vector<uint8_t> cpu;  // staging contents
   bool mapped = false;
+  // A constant buffer's GL contents, while known: an update that writes the
+  // bytes it already holds is skipped (a driver may copy its draw state anew
+  // for each new constant). Writes by copies or maps make it unknown.
+  std::vector<uint8_t> shadow;
+  bool shadowKnown = false;
 };
 
 // How a format is stored and moved in GL.
@@ -57,6 +62,8 @@ struct GLTextureObj final : GLObj {
   std::vector<std::vector<uint8_t>> cpu;  // staging levels, or the dynamic level
   std::vector<bool> mapped;
   bool swapChainBuffer = false;
+  // The view whose levels the GL texture was last limited to (0: none yet).
+  uint32_t levelsView = 0;
 };
 
 struct GLViewObj final : GLObj {
@@ -111,6 +118,23 @@ struct GLProgram {
   GLuint name = 0;
   bool ok = false;
 };
+
+// A vertex-buffer offset as GL reads it: vertex i of a draw starting at
+// vertex s is read at offset + (s + i) * stride, which is also pointerBase +
+// (first + i) * stride. Whole strides go into first, so a stream of draws
+// through one buffer at growing offsets keeps its attribute pointers; an
+// offset that a GLint first cannot take stays in the pointers whole.
+struct InputSplit {
+  uint64_t pointerBase = 0;
+  GLint first = 0;
+};
+inline InputSplit SplitInputOffset(uint32_t offset, uint32_t stride, uint32_t startVertex) {
+  if (stride != 0) {
+    const uint64_t first = uint64_t(offset / stride) + startVertex;
+    if (first <= uint64_t(INT32_MAX)) return {offset % stride, GLint(first)};
+  }
+  return {offset, GLint(startVertex)};
+}
 
 struct GLBindings {
   uint32_t layout = 0, vertexShader = 0, pixelShader = 0;
@@ -267,6 +291,7 @@ class CGpuGLDevice final : public GpuDevice {
   std::map<uint64_t, gpugl::GLProgram> m_programs;
   GLuint m_vao = 0, m_drawFbo = 0, m_scratchFbo = 0, m_scratchFbo2 = 0, m_defaultSampler = 0;
   bool m_inputDirty = true;
+  uint64_t m_pointerBase = 0;  // the byte base the attribute pointers were set from
   uint32_t m_linkedVs = 0, m_linkedPs = 0;
 };
 
