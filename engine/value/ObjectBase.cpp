@@ -458,7 +458,7 @@ bool ZqrObjectBase::HasNamedVariable(const char* name) {
   return cell && RValue_Kind(cell) != VALUE_UNSET;
 }
 
-RValue* Object_LookupVariable(ZqrObjectBase* o, int32_t id) { return o->LookupVariable(id); }
+RValue* Object_LookupVariable(ZqrObjectBase* o, int32_t id) { return o->ReadVariable(id); }
 
 void ObjectBase_PushParkedValues() {
   if (!g_tempInit) return;

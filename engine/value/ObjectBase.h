@@ -149,9 +149,21 @@ class ZqrObjectBase : public CInstanceBase {
   static void operator delete(void* block, size_t bytes);
 
   // Slot 1: the cell to read; never null. A miss everywhere creates an own cell.
-  RValue* LookupVariable(int32_t id) override;
+  // Final, like slot 2: no kind reads its variables otherwise, and member
+  // reads through a ZqrObjectBase pointer then make no virtual call.
+  RValue* LookupVariable(int32_t id) final;
   // Slot 2: the own map cell, created when absent.
-  RValue* OwnVariable(int32_t id) override;
+  RValue* OwnVariable(int32_t id) final;
+  // LookupVariable's common case inline: an own member that holds no
+  // property object is the cell itself; anything else takes the full path.
+  RValue* ReadVariable(int32_t id) {
+    RValue* cell = FindOwnVariable(id);
+    if (cell == nullptr ||
+        (RValue_Kind(cell) == VALUE_OBJECT && cell->obj != nullptr && cell->obj->m_kind == OBJECT_KIND_PROPERTY)) {
+      return LookupVariable(id);
+    }
+    return cell;
+  }
   // Slot 3: marks the object and queues what it references. True when the
   // object was newly marked.
   virtual bool GCMark(uint32_t* bitmap, int32_t bitmapWords);
@@ -171,12 +183,14 @@ class ZqrObjectBase : public CInstanceBase {
   virtual RValue* FindDisposeMethod();
 
   // Variable access by id.
-  // Inline: every member read by id starts here.
+  // Inline: every member read by id starts here. The inline cells come
+  // first even when a map exists: the map indexes each of them under the
+  // same id, and the object's own line answers without a probe.
   RValue* FindOwnVariable(int32_t id) {
-    if (m_map) return static_cast<RValue*>(m_map->FindVariableIdValue(static_cast<uint32_t>(id)));
     for (uint32_t i = 0; i < kInlineMembers; ++i) {
       if (m_inlineIds[i] == id && ((m_inlineMask >> i) & 1u)) return &m_inline[i];
     }
+    if (m_map) return static_cast<RValue*>(m_map->FindVariableIdValue(static_cast<uint32_t>(id)));
     return nullptr;
   }
   // Members: the variables outside the slot array (see ZqrMemberWalk).

@@ -43,7 +43,14 @@ const char* RValue_KindName(const RValue* v) {
 // ---------------------------------------------------------------------------
 // Reference management
 
-static inline ZqrObjectBase* OwnerStackContainer() { return GCOwnerStack_Top(); }
+// The barrier of a copy into the container being written. With no container
+// the barrier does nothing on the main thread (elsewhere it warns), so the
+// call is skipped there: most copies are into locals, outside any write.
+static inline void BarrierToOwner(ZqrObjectBase* stored) {
+  ZqrObjectBase* const container = GCOwnerStack_Top();
+  if (container == nullptr && GC_ThreadIsMain == 1) return;
+  GC_WriteBarrier(container, stored);
+}
 
 void RValue_ReleasePayload(RValue* v) {
   switch (RValue_Kind(v)) {
@@ -83,11 +90,11 @@ void RValue_AddRef(RValue* dst, const RValue* src) {
           ++array->count;
           if (!array->owner) array->owner = ArrayOwnerContext;
         }
-        if (array->holder) GC_WriteBarrier(OwnerStackContainer(), array->holder);
+        if (array->holder) BarrierToOwner(array->holder);
       }
       break;
     case VALUE_OBJECT:
-      if (src->obj) GC_WriteBarrier(OwnerStackContainer(), src->obj);
+      if (src->obj) BarrierToOwner(src->obj);
       break;
     default:
       break;

@@ -258,7 +258,13 @@ void GC_WriteBarrier(ZqrObjectBase* container, ZqrObjectBase* stored);
 void GC_NoteDroppedReference(ZqrObjectBase* object);
 void GCOwnerStack_Push(ZqrObjectBase* container);
 void GCOwnerStack_Pop(int32_t n);
-ZqrObjectBase* GCOwnerStack_Top();
+// The owner stack's top entry (null when it is empty), kept by push and pop:
+// every copy of an object value reads it.
+extern constinit ZqrObjectBase* GCOwnerStackTop;
+inline ZqrObjectBase* GCOwnerStack_Top() { return GCOwnerStackTop; }
+// 1 on the collector's main thread, 0 on another thread, -1 while this
+// thread has not asked yet (GC_OnMainThread answers and fixes it).
+extern constinit thread_local int8_t GC_ThreadIsMain;
 // The object kind field of an object (3 method, 4 property accessor, ...).
 int32_t ZqrObjectBase_GetKind(const ZqrObjectBase* object);
 // Destroys an object through its virtual destructor.

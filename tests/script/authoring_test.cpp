@@ -83,6 +83,14 @@ QXL_SCRIPT(test_catcher) {
   }
 }
 
+// Replaces the method held in self.script (the one running) and collects
+// before it reads self again: the call must finish on its own.
+QXL_SCRIPT(test_replace_me) {
+  f.Self(var_script) = CValue::NewStruct();
+  GC_Collect(4);
+  f.Return(f.Self(var_name).Get() + "!");
+}
+
 // Writes element 0 of the items of the struct it is given.
 QXL_SCRIPT(test_poke) {
   Var(f.Arg(0), var_items)[0] = 9;
@@ -297,6 +305,58 @@ TEST_F(AuthoringTest, ArraysAreCopiedWhenAnotherSelfWritesThem) {
   CallScript(qxl_Script_test_poke, stranger, nullptr, {CValue::Object(holder)});
   EXPECT_EQ(Var(holder, var_items)[0].Real(), 9.0);
   EXPECT_EQ(a[0].Real(), 1.0);
+}
+
+// Every kind of value over every other through the layer, on a struct with
+// enough members to have a map (inline cells and map cells both written).
+TEST_F(AuthoringTest, MemberWritesReplaceEachKindOfValue) {
+  ZqrObjectBase* s = RootedStruct("s");
+  for (const CVariableBinding* b : {&var_tag, &var_items, &var_grid, &var_child, &var_message}) Var(s, *b) = 0;
+  ASSERT_NE(s->m_map, nullptr);
+  struct Case {
+    const char* what;
+    CValue before;
+    CValue after;
+  };
+  const Case cases[] = {
+      {"number over number", CValue(1), CValue(2.5)},         {"text over number", CValue(1), CValue("text")},
+      {"number over text", CValue("old"), CValue(3)},         {"struct over number", CValue(1), CValue::NewStruct()},
+      {"number over struct", CValue::NewStruct(), CValue(4)}, {"undefined over number", CValue(5), CValue()},
+      {"bool over undefined", CValue(), CValue(true)},
+  };
+  for (const CVariableBinding* b : {&var_tag, &var_message}) {  // inline, then in the map
+    const bool inlineCell = s->IsInlineCell(s->FindOwnVariable(b->m_binding.id));
+    EXPECT_EQ(inlineCell, b == &var_tag);
+    for (const Case& c : cases) {
+      Var(s, *b) = c.before;
+      Var(s, *b) = c.after;
+      GC_Collect(4);
+      EXPECT_TRUE(Var(s, *b).Get() == c.after) << c.what;
+      EXPECT_EQ(Var(s, *b).Kind(), c.after.Kind()) << c.what;
+      EXPECT_EQ(GCOwnerStack_Count(), 0) << c.what;
+    }
+  }
+}
+
+// A read of a member that holds a property object answers the getter.
+void AnswerFortyTwo(RValue* result, CInstance*, CInstance*, int32_t, RValue*) { RValue_InitReal(result, 42); }
+
+TEST_F(AuthoringTest, ReadsOfAPropertyMemberAnswerItsGetter) {
+  ZqrObjectBase* s = RootedStruct("s");
+  CValue property = CValue::Object(Property_Create(nullptr, &AnswerFortyTwo, nullptr));
+  Var(s, var_x) = property;
+  EXPECT_EQ(Var(s, var_x).Get().Real(), 42.0);
+  EXPECT_EQ(Var(s, var_x).Kind(), uint32_t(VALUE_REAL));
+}
+
+TEST_F(AuthoringTest, AMethodThatReplacesItselfFinishesItsCall) {
+  ZqrObjectBase* s = RootedStruct("s");
+  Var(s, var_name) = "S";
+  Var(s, var_script) = CValue::Method(qxl_Script_test_replace_me, s);
+  CValue result;
+  CScriptFrame f(nullptr, nullptr, &result.v, 0, nullptr, "test", 0);
+  EXPECT_STREQ(f.CallMethod(Var(s, var_script).Get()).Text(), "S!");
+  EXPECT_EQ(Var(s, var_script).Get().Obj()->m_kind, OBJECT_KIND_STRUCT);
 }
 
 }  // namespace

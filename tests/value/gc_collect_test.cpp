@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/value/CountedArray.h"
@@ -469,7 +470,38 @@ TEST_F(GCTest, OwnerStackCountsAndClamps) {
   GC_SetEnabled(false);
   GCOwnerStack_Push(a);
   EXPECT_EQ(GCOwnerStack_Count(), 0);
+  EXPECT_EQ(GCOwnerStack_Top(), nullptr);
   GC_SetEnabled(true);
+}
+
+// A copy of an object value with no container being written stores into no
+// object: quiet on the main thread, and still a warning on any other.
+TEST_F(GCTest, CopiesOfObjectValuesWarnOnlyOffTheMainThread) {
+  static int warnings;
+  warnings = 0;
+  const auto savedPrint = GC_Hooks.debugPrint;
+  GC_Hooks.debugPrint = [](const char*) { ++warnings; };
+  ZqrObjectBase* held = Rooted();
+  RValue source;
+  source.flags = 0;
+  RValue_InitObject(&source, held);
+  const auto copyOnce = [&source] {
+    RValue copy;
+    RValue_CopyConstruct(&copy, &source);
+    RValue_Free(&copy);
+  };
+  ASSERT_TRUE(GC_OnMainThread());
+  ASSERT_EQ(GCOwnerStack_Top(), nullptr);
+  copyOnce();
+  EXPECT_EQ(warnings, 0) << "main thread";
+  std::thread other(copyOnce);
+  other.join();
+  EXPECT_EQ(warnings, 1) << "another thread";
+  // Asking again on the main thread keeps its answer.
+  copyOnce();
+  EXPECT_EQ(warnings, 1);
+  EXPECT_TRUE(GC_OnMainThread());
+  GC_Hooks.debugPrint = savedPrint;
 }
 
 }  // namespace

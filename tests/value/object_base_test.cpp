@@ -427,6 +427,50 @@ TEST_P(ObjectBaseTest, RemovedMembersFreeTheirCells) {
   }
 }
 
+// Once a map exists a read tries the inline cells first: at every step of
+// adding, removing and reusing members, inline ones or not, each id must
+// find the cell the map holds for it, and a removed id none.
+TEST_P(ObjectBaseTest, InlineCellsAndTheMapAnswerAlike) {
+  ZqrObjectBase* s = NewStruct();
+  const auto id = [](int n) { return Variable_IdForName(("alike_member_" + std::to_string(n)).c_str()); };
+  struct Step_ {
+    int member;
+    bool add;  // else remove
+  };
+  // 0-3 go inline, 4-6 to the map; a removed inline cell is taken again by
+  // the next new member, which the map must index too.
+  const Step_ steps[] = {{0, true},  {1, true}, {2, true},  {3, true},  {4, true},  {5, true}, {6, true},
+                         {1, false}, {7, true}, {5, false}, {0, false}, {2, false}, {8, true}, {9, true}};
+  std::vector<int> present;
+  for (const Step_& step : steps) {
+    if (step.add) {
+      RValue_InitReal(s->OwnVariable(id(step.member)), step.member);
+      present.push_back(step.member);
+    } else {
+      EXPECT_TRUE(s->RemoveMember(id(step.member))) << step.member;
+      std::erase(present, step.member);
+    }
+    Step();
+    for (int n = 0; n < 10; ++n) {
+      RValue* cell = s->FindOwnVariable(id(n));
+      const bool expected = std::find(present.begin(), present.end(), n) != present.end();
+      ASSERT_EQ(cell != nullptr, expected) << "member " << n << " after step on " << step.member;
+      if (s->m_map) {
+        EXPECT_EQ(cell, s->m_map->Find(static_cast<uint32_t>(id(n)))) << n;
+      }
+      if (cell) {
+        EXPECT_EQ(cell->real, n);
+        EXPECT_EQ(s->ReadVariable(id(n)), cell);
+        EXPECT_EQ(s->LookupVariable(id(n)), cell);
+      }
+    }
+  }
+  ASSERT_NE(s->m_map, nullptr);
+  EXPECT_EQ(MapCount(s), present.size());
+  EXPECT_TRUE(s->IsInlineCell(s->FindOwnVariable(id(7)))) << "7 took the cell 1 left";
+  EXPECT_TRUE(s->IsInlineCell(s->FindOwnVariable(id(8))));
+}
+
 // Without a map, members are walked in the order an 8-bucket map of the
 // same ids gives (the order small structs always had): ids whose homes
 // collide or wrap past the last bucket are the cases that differ from

@@ -303,7 +303,7 @@ CValue CVarRef::Get() const {
     Error_Raise("Unable to get variable %d from a missing object", m_id);
     return CValue();
   }
-  return CValue(*Object_LookupVariable(m_object, m_id));
+  return CValue(*m_object->ReadVariable(m_id));
 }
 
 void CVarRef::Set(const CValue& x) const {
@@ -313,6 +313,15 @@ void CVarRef::Set(const CValue& x) const {
   }
   if (m_object == nullptr) {
     Error_Raise("Unable to set variable %d on a missing object", m_id);
+    return;
+  }
+  // A plain value over a plain value in a member that exists is a bit copy:
+  // nothing can collect or look at the owner stack meanwhile, so it needs
+  // no bracket.
+  RValue* cell = m_object->FindOwnVariable(m_id);
+  if (cell != nullptr && !RValue_IsReferenceKind(cell->kind) && !RValue_IsReferenceKind(x.v.kind) &&
+      (x.v.kind & RVALUE_KIND_MASK) != VALUE_UNDEFINED) {
+    *cell = x.v;
     return;
   }
   COwnerPushes pushes;
@@ -518,8 +527,10 @@ CValue CScriptFrame::Call(ScriptFunction script, CArgs args) const {
 CValue CScriptFrame::CallMethod(const CValue& method, CArgs args) const {
   CPointerTable table(args);
   CValue result;
-  CValue callee(method);
-  Method_Call(Script_Instance(self), Script_Instance(other), &result.v, table.Count(), &callee.v, table.Pointers());
+  // The caller's value outlives the call and Method_Call only reads it: no
+  // copy (a copy of an object value passes the write barrier for nothing).
+  Method_Call(Script_Instance(self), Script_Instance(other), &result.v, table.Count(), const_cast<RValue*>(&method.v),
+              table.Pointers());
   return result;
 }
 

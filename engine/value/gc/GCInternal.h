@@ -161,10 +161,16 @@ Feed FeedSnapshot(uint32_t* bitmap, int32_t words, int64_t* processed, bool time
 
 inline int64_t NowMicros() { return Platform_ClockNow(); }
 
-// GC_OnMainThread, inlined where every store and allocation asks it.
+// GC_OnMainThread, inlined where every store and allocation asks it. The
+// main thread is fixed by the first thread that asks and never changes, so
+// each thread keeps its answer: asking for the thread id costs a call, and
+// every copy of an object value asks.
 inline bool OnMainThread() {
-  if (!GC_State.mainThread) GC_State.mainThread = std::this_thread::get_id();
-  return std::this_thread::get_id() == *GC_State.mainThread;
+  if (GC_ThreadIsMain < 0) {
+    if (!GC_State.mainThread) GC_State.mainThread = std::this_thread::get_id();
+    GC_ThreadIsMain = std::this_thread::get_id() == *GC_State.mainThread ? 1 : 0;
+  }
+  return GC_ThreadIsMain != 0;
 }
 
 // The collector thread takes part when the setting is on and it runs.

@@ -77,9 +77,13 @@ void GC_Unpin(ZqrObjectBase* object) {
   }
 }
 
+constinit ZqrObjectBase* GCOwnerStackTop = nullptr;
+constinit thread_local int8_t GC_ThreadIsMain = -1;
+
 void GCOwnerStack_Push(ZqrObjectBase* container) {
   if (!GC_State.enabled) return;
   GC_State.ownerStack.push_back(container);
+  GCOwnerStackTop = container;
 }
 
 void GCOwnerStack_Pop(int32_t n) {
@@ -87,11 +91,10 @@ void GCOwnerStack_Pop(int32_t n) {
   const size_t drop =
       static_cast<size_t>(n) < GC_State.ownerStack.size() ? static_cast<size_t>(n) : GC_State.ownerStack.size();
   GC_State.ownerStack.resize(GC_State.ownerStack.size() - drop);
+  GCOwnerStackTop = GC_State.ownerStack.empty() ? nullptr : GC_State.ownerStack.back();
 }
 
 void GCOwnerStack_PopOne() { GCOwnerStack_Pop(1); }
-
-ZqrObjectBase* GCOwnerStack_Top() { return GC_State.ownerStack.empty() ? nullptr : GC_State.ownerStack.back(); }
 
 int32_t GCOwnerStack_Count() { return static_cast<int32_t>(GC_State.ownerStack.size()); }
 
