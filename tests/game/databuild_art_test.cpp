@@ -29,6 +29,13 @@ TEST(PlaceholderArt, FramesShowBorderNumberOriginAndNameColour) {
   const ArtImage flat = Art_Frame("spr_terrain", 4, 4, 3, 0, 0, 0x123456);
   for (int32_t y = 0; y < 4; ++y)
     for (int32_t x = 0; x < 4; ++x) EXPECT_EQ(Pixel(flat, x, y), 0xFF123456u);
+  // A clear inside keeps the border, number and origin, and shows through
+  // everywhere else.
+  const ArtImage glass = Art_Frame("spr_a", 16, 12, 7, 10, 9, -1, true);
+  EXPECT_EQ(Pixel(glass, 0, 0), 0xFF000000u);
+  EXPECT_EQ(Pixel(glass, 10, 9), 0xFF0000FFu);
+  EXPECT_EQ(Pixel(glass, 3, 2), 0xFFFFFFFFu);
+  EXPECT_EQ(Pixel(glass, 8, 8) >> 24, 0u);
 }
 
 TEST(PlaceholderArt, LookupStripIsIdentityUnlessTinted) {

@@ -375,7 +375,8 @@ void Builder::MakeSprites() {
       } else if (s != nullptr && s->noiseSeed >= 0) {
         img = Art_Noise(d.width, d.height, uint32_t(s->noiseSeed) + uint32_t(f));
       } else {
-        img = Art_Frame(d.name, d.width, d.height, f, d.xOrigin, d.yOrigin, s != nullptr ? s->colour : -1);
+        img = Art_Frame(d.name, d.width, d.height, f, d.xOrigin, d.yOrigin, s != nullptr ? s->colour : -1,
+                        s != nullptr && s->clearInside);
       }
       if (precise) d.masks.push_back(MaskOf(img));
       d.entries.push_back(int32_t(m_images.size()));

@@ -56,7 +56,7 @@ void ArtDigits(ArtImage* img, int32_t x, int32_t y, int32_t number, uint32_t rgb
 }  // namespace
 
 ArtImage Art_Frame(const std::string& name, int32_t width, int32_t height, int32_t frame, int32_t xorigin,
-                   int32_t yorigin, int32_t flat) {
+                   int32_t yorigin, int32_t flat, bool clearInside) {
   ArtImage img = ArtBlank(width, height);
   if (flat >= 0) {
     for (int32_t y = 0; y < height; ++y)
@@ -69,7 +69,7 @@ ArtImage Art_Frame(const std::string& name, int32_t width, int32_t height, int32
   for (int32_t y = 0; y < height; ++y) {
     for (int32_t x = 0; x < width; ++x) {
       const bool border = x == 0 || y == 0 || x == width - 1 || y == height - 1;
-      ArtPut(&img, x, y, border ? 0x000000u : fill);
+      if (border || !clearInside) ArtPut(&img, x, y, border ? 0x000000u : fill);
     }
   }
   ArtDigits(&img, 2, 2, frame, 0xFFFFFFu);

@@ -16,9 +16,11 @@ struct ArtImage {
 
 // A frame: a colour hashed from the name, a 1-px border, the frame number
 // in a 3x5 digit font and the origin pixel marked. `flat` >= 0 fills the
-// frame with that 0xBBGGRR colour and nothing else.
+// frame with that 0xBBGGRR colour and nothing else. `clearInside` leaves
+// the inside transparent (border, number and origin kept), for art drawn
+// over something the player must still see, as a pane of glass.
 ArtImage Art_Frame(const std::string& name, int32_t width, int32_t height, int32_t frame, int32_t xorigin,
-                   int32_t yorigin, int32_t flat);
+                   int32_t yorigin, int32_t flat, bool clearInside = false);
 // An identity colour-lookup strip (height N, width N*N), tinted by 0xRRGGBB
 // (0xFFFFFF: no tint).
 ArtImage Art_LutStrip(int32_t width, int32_t height, uint32_t tint);

@@ -245,10 +245,10 @@ class ManifestReader {
       m->rooms.push_back(r);
     });
     Each(root, "sprite", [&](const toml::table& t, int32_t line) {
-      Known(
-          t,
-          {"index", "name", "size", "frames", "origin", "glyphs", "lut", "noise_seed", "precise", "colour", "own_page"},
-          "a sprite");
+      Known(t,
+            {"index", "name", "size", "frames", "origin", "glyphs", "lut", "noise_seed", "precise", "colour",
+             "own_page", "clear_inside"},
+            "a sprite");
       ManifestSprite s;
       s.line = line;
       Int(t, "index", &s.index);
@@ -262,6 +262,7 @@ class ManifestReader {
       Bool(t, "precise", &s.precise);
       Int(t, "colour", &s.colour);
       Bool(t, "own_page", &s.ownPage);
+      Bool(t, "clear_inside", &s.clearInside);
       Range(line, "the sprite index", s.index, -1, kMaxSlots - 1);
       Range(line, "the width", s.width, 0, kMaxSide);
       Range(line, "the height", s.height, 0, kMaxSide);

@@ -46,6 +46,7 @@ struct ManifestSprite {
   // Each frame on a texture page of its own, exactly its size: a 3D scene
   // maps a frame's texture from 0 to 1, which a shared page would fill.
   bool ownPage = false;
+  bool clearInside = false;  // a frame with a transparent inside (art laid over a display)
 };
 
 struct ManifestSound {

@@ -90,28 +90,6 @@ TEST(DriveSceneGl, APlaceByNightTheRoadByDayAndAThunderFlashInRain) {
   actions[2400] = [] {
     CallBuiltin("instance_create_depth", {CValue(0), CValue(0), CValue(0), DriveScene_Asset("obj_thunder")});
   };
-  // The display's overlay is a sheet of glass over it; its placeholder card
-  // is opaque and hides the whole display (the clock and the music line as
-  // well), so for the tooltip's screen it is made clear, and put back after.
-  CValue overlayArt;
-  actions[2431] = [&overlayArt] {
-    const CValue overlay = DriveScene_Asset("spr_dash_display_overlay");
-    overlayArt = CallBuiltin("sprite_duplicate", {overlay});
-    const CValue w = CallBuiltin("sprite_get_width", {overlay}), h = CallBuiltin("sprite_get_height", {overlay});
-    const CValue sheet = CallBuiltin("surface_create", {w, h});
-    CallBuiltin("surface_set_target", {sheet});
-    CallBuiltin("draw_clear_alpha", {CValue(0), CValue(0)});
-    CallBuiltin("surface_reset_target", {});
-    const CValue clear = CallBuiltin("sprite_create_from_surface", {sheet, CValue(0), CValue(0), w, h, CValue(false),
-                                                                    CValue(false), CValue(0), CValue(0)});
-    CallBuiltin("surface_free", {sheet});
-    CallBuiltin("sprite_assign", {overlay, clear});
-    CallBuiltin("sprite_delete", {clear});
-  };
-  actions[2456] = [&overlayArt] {
-    CallBuiltin("sprite_assign", {DriveScene_Asset("spr_dash_display_overlay"), overlayArt});
-    CallBuiltin("sprite_delete", {overlayArt});
-  };
   const ScenarioResult r = DriveScene_RunActing("tests/game/full_game/drive_scene_gl.scenario", actions);
   ASSERT_TRUE(r.ok) << r.error;
   ASSERT_EQ(r.exitCode, 0) << r.console;
