@@ -36,9 +36,7 @@ QXL_SCRIPT(test_whoami) {
 }
 
 // 3. A constructor.
-QXL_CONSTRUCTOR(TestPoint) {
-  f.Self(var_x) = f.Arg(0);
-}
+QXL_CONSTRUCTOR(TestPoint) { f.Self(var_x) = f.Arg(0); }
 
 // 4. Fills self.items[i] and self.grid[i][j] with new tagged structs,
 // collecting at a safe point after every store.
@@ -92,13 +90,9 @@ QXL_SCRIPT(test_replace_me) {
 }
 
 // Writes element 0 of the items of the struct it is given.
-QXL_SCRIPT(test_poke) {
-  Var(f.Arg(0), var_items)[0] = 9;
-}
+QXL_SCRIPT(test_poke) { Var(f.Arg(0), var_items)[0] = 9; }
 
-QXL_EVENT(obj_test, Step, 0) {
-  f.Self(var_x) += 1;
-}
+QXL_EVENT(obj_test, Step, 0) { f.Self(var_x) += 1; }
 
 namespace {
 
@@ -270,7 +264,11 @@ TEST_F(AuthoringTest, ValueOperatorsFollowTheLanguage) {
   EXPECT_EQ((i7 / 2.0).Real(), 3.5);
   EXPECT_STREQ((CValue(3) * CValue("ab")).Text(), "ababab");
   EXPECT_STREQ((CValue("a") + "b").Text(), "ab");
-  EXPECT_EQ(MessageOf([] { CValue s("a"); s += 1; }), "unable to add a number to string");
+  EXPECT_EQ(MessageOf([] {
+              CValue s("a");
+              s += 1;
+            }),
+            "unable to add a number to string");
   EXPECT_TRUE(CValue(0.1) + 0.2 == 0.3);
   EXPECT_TRUE(CValue() != 0);
   EXPECT_FALSE(CValue() < 0);
@@ -313,26 +311,32 @@ TEST_F(AuthoringTest, MemberWritesReplaceEachKindOfValue) {
   ZqrObjectBase* s = RootedStruct("s");
   for (const CVariableBinding* b : {&var_tag, &var_items, &var_grid, &var_child, &var_message}) Var(s, *b) = 0;
   ASSERT_NE(s->m_map, nullptr);
+  // Each case makes its values when it runs: a struct only a test's local
+  // names is no root, and the collections below free it once overwritten.
+  using Make = CValue (*)();
   struct Case {
     const char* what;
-    CValue before;
-    CValue after;
+    Make before, after;
   };
   const Case cases[] = {
-      {"number over number", CValue(1), CValue(2.5)},         {"text over number", CValue(1), CValue("text")},
-      {"number over text", CValue("old"), CValue(3)},         {"struct over number", CValue(1), CValue::NewStruct()},
-      {"number over struct", CValue::NewStruct(), CValue(4)}, {"undefined over number", CValue(5), CValue()},
-      {"bool over undefined", CValue(), CValue(true)},
+      {"number over number", [] { return CValue(1); }, [] { return CValue(2.5); }},
+      {"text over number", [] { return CValue(1); }, [] { return CValue("text"); }},
+      {"number over text", [] { return CValue("old"); }, [] { return CValue(3); }},
+      {"struct over number", [] { return CValue(1); }, [] { return CValue::NewStruct(); }},
+      {"number over struct", [] { return CValue::NewStruct(); }, [] { return CValue(4); }},
+      {"undefined over number", [] { return CValue(5); }, [] { return CValue(); }},
+      {"bool over undefined", [] { return CValue(); }, [] { return CValue(true); }},
   };
   for (const CVariableBinding* b : {&var_tag, &var_message}) {  // inline, then in the map
     const bool inlineCell = s->IsInlineCell(s->FindOwnVariable(b->m_binding.id));
     EXPECT_EQ(inlineCell, b == &var_tag);
     for (const Case& c : cases) {
-      Var(s, *b) = c.before;
-      Var(s, *b) = c.after;
+      const CValue after = c.after();
+      Var(s, *b) = c.before();
+      Var(s, *b) = after;
       GC_Collect(4);
-      EXPECT_TRUE(Var(s, *b).Get() == c.after) << c.what;
-      EXPECT_EQ(Var(s, *b).Kind(), c.after.Kind()) << c.what;
+      EXPECT_TRUE(Var(s, *b).Get() == after) << c.what;
+      EXPECT_EQ(Var(s, *b).Kind(), after.Kind()) << c.what;
       EXPECT_EQ(GCOwnerStack_Count(), 0) << c.what;
     }
   }

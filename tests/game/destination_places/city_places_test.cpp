@@ -39,11 +39,21 @@ int Count(const ScenarioDump& d, const char* object) {
   return found == d.census.end() ? 0 : found->second;
 }
 
-TEST(CityPlacesScenario, GroceryPumpAndWork) {
+// The scenario played from the city's save area (with work after chosen
+// steps when given); a save area that cannot be made is the result's error.
+ScenarioResult PlayFromCity(const char* path, const SceneActions* actions = nullptr) {
   std::string failure;
   const auto area = CityRun_SaveArea(&failure);
-  ASSERT_EQ(failure, "");
-  const ScenarioResult r = Scenario_Run("tests/game/destination_places/city_places.scenario", area);
+  if (!failure.empty()) {
+    ScenarioResult r;
+    r.error = "the city's save area: " + failure;
+    return r;
+  }
+  return actions != nullptr ? DriveScene_RunActing(path, *actions, area) : Scenario_Run(path, area);
+}
+
+TEST(CityPlacesScenario, GroceryPumpAndWork) {
+  const ScenarioResult r = PlayFromCity("tests/game/destination_places/city_places.scenario");
   ASSERT_TRUE(r.ok) << r.error;
   ASSERT_EQ(r.exitCode, 0) << r.console;
   ASSERT_EQ(r.dumps.size(), 12u);
@@ -92,10 +102,7 @@ TEST(CityPlacesScenario, GroceryPumpAndWork) {
 // The gamepad's marker on the pump: its box (401, 46)-(463, 182) less half
 // the 16-pixel marker grid at each side.
 TEST(CityPlacesScenario, TheGamepadMarksThePump) {
-  std::string failure;
-  const auto area = CityRun_SaveArea(&failure);
-  ASSERT_EQ(failure, "");
-  const ScenarioResult r = Scenario_Run("tests/game/destination_places/city_gas_pad.scenario", area);
+  const ScenarioResult r = PlayFromCity("tests/game/destination_places/city_gas_pad.scenario");
   ASSERT_TRUE(r.ok) << r.error;
   ASSERT_EQ(r.exitCode, 0) << r.console;
   ASSERT_EQ(r.dumps.size(), 2u);
@@ -117,10 +124,7 @@ TEST(CityPlacesScenario, TheGamepadMarksThePump) {
 // TRUNK to UPGRADES (its view opens), stops there rather than reach the
 // disabled EXTRA tab (no press sound, the view stays), LB goes back.
 TEST(CityPlacesScenario, TheTrunksShoulderPressesStopShortOfTheExtraSpace) {
-  std::string failure;
-  const auto area = CityRun_SaveArea(&failure);
-  ASSERT_EQ(failure, "");
-  const ScenarioResult r = Scenario_Run("tests/game/destination_places/city_trunk_pad.scenario", area);
+  const ScenarioResult r = PlayFromCity("tests/game/destination_places/city_trunk_pad.scenario");
   ASSERT_TRUE(r.ok) << r.error;
   ASSERT_EQ(r.exitCode, 0) << r.console;
   ASSERT_EQ(r.dumps.size(), 5u);
@@ -155,12 +159,9 @@ TEST(CityPlacesScenario, TheTrunksShoulderPressesStopShortOfTheExtraSpace) {
 // The strip and the three places as the GL device draws them, then the
 // strip by night: twelve hours on once the work place has closed.
 TEST(CityPlaces, StripAndPlacesInPixels_gl) {
-  std::string failure;
-  const auto area = CityRun_SaveArea(&failure);
-  ASSERT_EQ(failure, "");
   SceneActions actions;
   actions[1760] = [] { DriveScene_ShiftClock(12, 1); };
-  const ScenarioResult r = DriveScene_RunActing("tests/game/destination_places/city_places_gl.scenario", actions, area);
+  const ScenarioResult r = PlayFromCity("tests/game/destination_places/city_places_gl.scenario", &actions);
   ASSERT_TRUE(r.ok) << r.error;
   ASSERT_EQ(r.exitCode, 0) << r.console;
   for (const char* name : {"city_strip_dots", "city_shop", "city_gas_pump", "city_work_jobs", "city_strip_night"}) {
