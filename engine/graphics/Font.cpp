@@ -41,20 +41,26 @@ int32_t WideText_Length(const uint32_t* text) {
   return n;
 }
 
-std::vector<uint32_t> Font_DecodeUTF8(const char* text) {
-  std::vector<uint32_t> out;
-  if (text == nullptr) {
-    out.push_back(0);
-    return out;
-  }
-  out.reserve(UTF8_CharCount(text) + 1);
+size_t Font_DecodeUTF8Into(const char* text, uint32_t* out) {
+  size_t n = 0;
   while (*text != 0) {
+    if (static_cast<uint8_t>(*text) < 0x80) {
+      out[n++] = static_cast<uint8_t>(*text++);  // a one-byte character, as the full decode reads it
+      continue;
+    }
     const uint32_t cp = UTF8_DecodeChar(&text);
     // A code point decoded as 0 (a cut-off character) ends the text.
     if (cp == 0) break;
-    out.push_back(cp);
+    out[n++] = cp;
   }
-  out.push_back(0);
+  out[n] = 0;
+  return n;
+}
+
+std::vector<uint32_t> Font_DecodeUTF8(const char* text) {
+  if (text == nullptr) return {0};
+  std::vector<uint32_t> out(std::strlen(text) + 1);
+  out.resize(Font_DecodeUTF8Into(text, out.data()) + 1);
   return out;
 }
 

@@ -322,6 +322,9 @@ class CFontKvg {
 int32_t WideText_Length(const uint32_t* text);
 // Decodes UTF-8 into code points with a 0 after the last.
 std::vector<uint32_t> Font_DecodeUTF8(const char* text);
+// The same decode into `out`, which has room for strlen(text) + 1 code
+// points (each takes at least one byte, malformed text too); their count.
+size_t Font_DecodeUTF8Into(const char* text, uint32_t* out);
 
 // ---- run-time font settings ----
 // The cache size setting (font_texture_page_size).

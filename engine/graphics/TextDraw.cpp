@@ -46,6 +46,8 @@ TStringList::Node* TStringList::Append(uint32_t* text) {
   return n;
 }
 
+size_t TStringList::Decode(const char* text) { return Font_DecodeUTF8Into(text, NewBuffer(std::strlen(text))); }
+
 uint32_t* TStringList::NewBuffer(size_t n) {
   if (n < kInlineCodes) {
     std::fill(m_small, m_small + n + 1, 0u);
@@ -69,26 +71,6 @@ struct TextState {
 TextState& Text() {
   static TextState s;
   return s;
-}
-
-// Fills the list's buffer with the decoded text (as Font_DecodeUTF8 decodes
-// it, straight into the buffer); its length. Every decode takes at least one
-// byte, so the byte count bounds the code points (malformed text included).
-size_t TextDecodeInto(const char* text, TStringList* list) {
-  uint32_t* buffer = list->NewBuffer(std::strlen(text));
-  size_t n = 0;
-  while (*text != 0) {
-    if (static_cast<uint8_t>(*text) < 0x80) {
-      buffer[n++] = static_cast<uint8_t>(*text++);  // a one-byte character, as the decoder reads it
-      continue;
-    }
-    const uint32_t cp = UTF8_DecodeChar(&text);
-    // A code point decoded as 0 (a cut-off character) ends the text.
-    if (cp == 0) break;
-    buffer[n++] = cp;
-  }
-  buffer[n] = 0;
-  return n;
 }
 
 bool TextIsBreak(uint32_t c) { return c == 10 || c == 13; }
@@ -169,7 +151,7 @@ bool Char_IsWhitespace(uint32_t c) {
 void GR_Text_SplitLines(const char* text, int32_t wrapWidth, TStringList* list) {
   if (text == nullptr) return;
   list->Clear();
-  const size_t n = TextDecodeInto(text, list);
+  const size_t n = list->Decode(text);
   uint32_t* b = list->Buffer();
   const int64_t w = wrapWidth < 0 ? 10000000 : wrapWidth;
   const bool wrap = w != 10000000;
@@ -234,7 +216,14 @@ void TextPasses(CFontKvg* font, const FontEffects* effects, DrawPass drawPass) {
   }
 }
 
-int32_t TextAlignDx(int32_t align, int32_t width) { return align == 1 ? -(width / 2) : (align == 2 ? -width : 0); }
+// A line's shift for the horizontal alignment; a left-aligned line needs no
+// width, so none is measured.
+float TextLineDx(CFontKvg* font, const uint32_t* line) {
+  const int32_t align = Text().hAlign;
+  if (align == 0) return 0.0f;
+  const int32_t width = TextLineWidth(font, line);
+  return float(align == 1 ? -(width / 2) : -width);
+}
 
 }  // namespace
 
@@ -255,8 +244,7 @@ void GR_Text_Draw(float x, float y, const char* text, int32_t separation, int32_
     int32_t j = 0;
     for (TStringList::Node* n = list.First(); n != nullptr; n = n->next, ++j) {
       if (n->text[0] == 0) continue;
-      // Left-aligned lines need no width.
-      const float dx = Text().hAlign == 0 ? 0.0f : float(TextAlignDx(Text().hAlign, TextLineWidth(font, n->text)));
+      const float dx = TextLineDx(font, n->text);
       font->Draw(n->text, x + dx + ox, y + float(j * sep) + oy, GR_GetDrawColour(), GR_GetDrawAlpha());
     }
   });
@@ -280,7 +268,7 @@ void GR_Text_DrawColour(float x, float y, const char* text, int32_t separation, 
     int32_t j = 0;
     for (TStringList::Node* n = list.First(); n != nullptr; n = n->next, ++j) {
       if (n->text[0] == 0) continue;
-      const float dx = Text().hAlign == 0 ? 0.0f : float(TextAlignDx(Text().hAlign, TextLineWidth(font, n->text)));
+      const float dx = TextLineDx(font, n->text);
       font->DrawColour(n->text, x + dx + ox, y + float(j * sep) + oy, c1, c2, c3, c4, alpha);
     }
   });

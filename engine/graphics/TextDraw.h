@@ -42,6 +42,8 @@ class TStringList {
   // A new buffer of n code points plus the terminator, owned by the list.
   uint32_t* NewBuffer(size_t n);
   uint32_t* Buffer() { return m_data; }
+  // A new buffer holding the text's code points (Font_DecodeUTF8Into); their count.
+  size_t Decode(const char* text);
 
  private:
   // Most texts have a few lines: their nodes come from here, not the heap.

@@ -40,10 +40,8 @@ void GR_Text_LayoutElement(const char* text, TStringList* list, int32_t frameWid
                            float* widestOut, float* totalOut) {
   if (text == nullptr) return;
   list->Clear();
-  const std::vector<uint32_t> codes = Font_DecodeUTF8(text);
-  const size_t n = codes.size() - 1;
-  uint32_t* b = list->NewBuffer(n);
-  std::copy(codes.begin(), codes.end(), b);
+  const size_t n = list->Decode(text);
+  uint32_t* b = list->Buffer();
 
   std::vector<TextParagraph> paragraphs;
   size_t start = 0;
@@ -121,9 +119,8 @@ void GR_Text_LayoutElement(const char* text, TStringList* list, int32_t frameWid
       previousEnd = we;
     }
     if (count > 0) {
-      last = addLine(p + lineStart, font->SpanWidth(p + lineStart, static_cast<int32_t>(length - lineStart),
-                                                    charSpacing),
-                     count);
+      last = addLine(p + lineStart,
+                     font->SpanWidth(p + lineStart, static_cast<int32_t>(length - lineStart), charSpacing), count);
     }
     if (last == nullptr) last = list->Last();
     if (last != nullptr) last->lastOfParagraph = 1;
